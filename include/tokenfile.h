@@ -1,0 +1,134 @@
+/*
+ * tokenfile: sequential, token-level reading of plain text files.
+ *
+ * Six calls with C linkage. A host opens a file by name and gets a small
+ * integer handle; through it the host reads whole lines, unsigned decimal
+ * integers or unsigned real numbers, one call per item, and closes the
+ * handle when done.
+ *
+ * Common rules:
+ *  - Every call returns 1 on success and 0 on failure.
+ *  - A failing call records one message (at most 4048 characters), which
+ *    lastErrorMessage() copies out. A later success never clears it; only the
+ *    next failure replaces it. The failures of getLine() after its handle
+ *    check (end of file, read error, size below 1) record no message.
+ *  - Results are written only through the pointer arguments, and only where
+ *    a call's comment says so.
+ *  - No exception, C++ or otherwise, ever leaves a call; a null pointer
+ *    argument makes the call fail instead of crashing the host.
+ *  - All state is process-wide (one handle table, one message) and there are
+ *    no locks: call the library from one thread at a time.
+ *  - Strings are wide (wchar_t: 16-bit units on Windows, 32-bit elsewhere);
+ *    every length counts wchar_t units.
+ */
+#ifndef TOKENFILE_H
+#define TOKENFILE_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <wchar.h>
+
+/* Exported from the library, imported by Windows hosts; empty when the
+ * library's code is linked statically (TOKENFILE_STATIC). */
+#if defined(TOKENFILE_STATIC)
+#define TOKENFILE_API
+#elif defined(_WIN32)
+#if defined(TOKENFILE_BUILDING)
+#define TOKENFILE_API __declspec(dllexport)
+#else
+#define TOKENFILE_API __declspec(dllimport)
+#endif
+#else
+#define TOKENFILE_API __attribute__((visibility("default")))
+#endif
+
+/* Let C++ hosts include this header directly. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Opens the file `fileName` for reading in text mode and writes its handle
+ * to `*handle`. The lowest free handle is reused first; the first handle is
+ * 0. The same file may be open under several handles, each with its own
+ * position. On POSIX the wide name is encoded as UTF-8; a directory cannot be
+ * opened.
+ *
+ * Returns 1 and writes `*handle`; or returns 0, leaves `*handle` untouched
+ * and records one of:
+ *   "File \"<fileName>\" could not be opened"   (also for a null name, shown
+ *                                                as empty, or a null handle)
+ *   "fileInfo object could not be created"      (out of memory)
+ */
+TOKENFILE_API int32_t openFileHandle(const wchar_t *fileName, int32_t *handle);
+
+/*
+ * Closes `handle`; its number becomes free for the next open.
+ *
+ * Returns 1 if the handle named an open file; or returns 0 and records
+ *   "File <handle> already closed"   (a handle given out earlier, now closed)
+ *   "File <handle> does not exist"   (a handle never given out, or negative)
+ */
+TOKENFILE_API int32_t closeFileHandle(int32_t handle);
+
+/*
+ * Reads the next line, or the next piece of it, into `buffer`, which has room
+ * for `size` characters including the terminator: at most size - 1
+ * characters are taken, the line feed is kept, and a terminator follows.
+ * A longer line arrives in pieces over successive calls. Size 1 succeeds
+ * with an empty text.
+ *
+ * Returns 1 with the text in `buffer`. Returns 0 and records
+ *   "getLine(): Handle out of range. <handle>"
+ *   "getLine(): Invalid handle <handle>"           (a closed handle)
+ * Returns 0 and records nothing at the end of the file, on a read error, for
+ * a size below 1 or a null buffer.
+ */
+TOKENFILE_API int32_t getLine(int32_t handle, wchar_t *buffer, int32_t size);
+
+/*
+ * Skips whitespace, then reads an unsigned decimal integer: the digits up to
+ * the first other character, which is consumed too ("12,34" reads as 12 and
+ * then 34). A value beyond 2147483647 reads as 2147483647.
+ *
+ * Returns 1 and writes `*value`. Returns 0 and records
+ *   "getInt(): Handle out of range. <handle>"   (`*value` untouched)
+ *   "getInt(): Invalid handle <handle>"         (`*value` untouched)
+ *   "error reading file"      (the end of the file or a read error was met by
+ *                              an earlier read, or `value` is null;
+ *                              `*value` untouched)
+ *   "Digit expected\n"        (no digit where the number should start; the
+ *                              end of the file included; `*value` set to 0)
+ */
+TOKENFILE_API int32_t getInt(int32_t handle, int32_t *value);
+
+/*
+ * Skips whitespace, then reads an unsigned real number: digits, an optional
+ * fraction after a '.', and an optional exponent of 'e' or 'E' and digits
+ * (no sign). The character after the number is consumed. The point is '.'
+ * in every locale; the value is correctly rounded.
+ *
+ * Returns 1 and writes `*value`. Returns 0 and records
+ *   "getDouble(): Handle out of range. <handle>"   (`*value` untouched)
+ *   "getDouble(): Invalid handle <handle>"         (`*value` untouched)
+ *   "error reading file"        (as for getInt; `*value` untouched)
+ *   "Digit or '.' expected\n"   (neither a digit nor a '.' where the number
+ *                                should start; `*value` set to 0.0)
+ */
+TOKENFILE_API int32_t getDouble(int32_t handle, double *value);
+
+/*
+ * Copies the last recorded message into `destination`, which must have room
+ * for 255 characters: exactly 255 are written, a shorter message being
+ * followed by terminators; a message of 255 characters or more yields its
+ * first 255 and no terminator. Reading does not clear the message.
+ *
+ * Returns 1; returns 0 and writes nothing when `destination` is null.
+ */
+TOKENFILE_API int32_t lastErrorMessage(wchar_t *destination);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TOKENFILE_H */

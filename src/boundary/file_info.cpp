@@ -1,0 +1,28 @@
+#include "boundary/file_info.h"
+#include "boundary/messages.h"
+#include "trace/trace.h"
+
+namespace tokenfile {
+
+namespace {
+
+const wchar_t* streamState(const std::unique_ptr<inputStream>& file) noexcept
+{
+    return file ? L"not NULL" : L"NULL";
+}
+
+} // namespace
+
+fileInfo::fileInfo(const wchar_t* fileName, std::unique_ptr<inputStream> file)
+    : m_FileName(fileName), m_File(std::move(file))
+{
+    traceMessage(traceFormats::recordCreated, m_FileName.c_str(), streamState(m_File));
+}
+
+fileInfo::~fileInfo()
+{
+    traceMessage(traceFormats::recordDestroyed, streamState(m_File));
+    m_File.reset();
+}
+
+} // namespace tokenfile

@@ -1,0 +1,90 @@
+#include "boundary/file_table.h"
+#include "boundary/last_error.h"
+#include "boundary/messages.h"
+#include "trace/trace.h"
+
+#include <new>
+
+namespace tokenfile {
+
+std::vector<fileInfo*> fileTable;
+
+namespace {
+
+bool inRange(int32_t handle) noexcept
+{
+    return handle >= 0 && static_cast<std::size_t>(handle) < fileTable.size();
+}
+
+// Places `record` in the lowest empty slot, appending one if none is free.
+// Throws std::bad_alloc when the table cannot grow.
+int32_t place(fileInfo* record)
+{
+    for (std::size_t slot = 0; slot < fileTable.size(); ++slot) {
+        if (fileTable[slot] == nullptr) {
+            fileTable[slot] = record;
+            return static_cast<int32_t>(slot);
+        }
+    }
+    fileTable.push_back(record);
+    return static_cast<int32_t>(fileTable.size() - 1);
+}
+
+} // namespace
+
+int32_t openFile(const wchar_t* fileName, int32_t* handle) noexcept
+{
+    const wchar_t* name = fileName != nullptr ? fileName : L"";
+    std::unique_ptr<inputStream> stream;
+    if (handle != nullptr) {
+        stream = inputStream::open(name);
+    }
+    traceMessage(traceFormats::openEntry, name);
+    if (!stream) {
+        reportError(messages::cannotOpen, name);
+        return 0;
+    }
+    fileInfo* record = nullptr;
+    try {
+        record = new fileInfo(name, std::move(stream));
+        *handle = place(record);
+        return 1;
+    } catch (...) {
+        delete record; // closes the stream
+        reportError(messages::cannotCreateRecord);
+        return 0;
+    }
+}
+
+int32_t closeFile(int32_t handle) noexcept
+{
+    traceMessage(traceFormats::closeEntry, handle);
+    if (!inRange(handle)) {
+        reportError(messages::doesNotExist, handle);
+        return 0;
+    }
+    fileInfo*& slot = fileTable[static_cast<std::size_t>(handle)];
+    if (slot == nullptr) {
+        reportError(messages::alreadyClosed, handle);
+        return 0;
+    }
+    fileInfo* record = slot;
+    slot = nullptr;
+    delete record;
+    return 1;
+}
+
+fileInfo* checkedRecord(int32_t handle, const wchar_t* outOfRange, const wchar_t* invalid) noexcept
+{
+    if (!inRange(handle)) {
+        reportError(outOfRange, handle);
+        return nullptr;
+    }
+    fileInfo* record = fileTable[static_cast<std::size_t>(handle)];
+    if (record == nullptr) {
+        reportError(invalid, handle);
+    }
+    return record;
+}
+
+} // namespace tokenfile

@@ -1,0 +1,23 @@
+#pragma once
+// The process-wide message of the last failure.
+
+#include <cstddef>
+#include <cwchar>
+
+namespace tokenfile {
+
+inline constexpr std::size_t errorLimit = 4048;
+
+// The last recorded message; empty at load.
+extern wchar_t errorBuffer[errorLimit + 1];
+
+// Replaces the message with the formatted text, cut to its first 4048
+// characters, and traces it. Cannot fail.
+void reportError(const wchar_t* format, ...) noexcept;
+
+// Copies the message as wcsncpy with a count of 255 does.
+void copyLastError(wchar_t* destination) noexcept;
+
+inline constexpr std::size_t copiedLength = 255;
+
+} // namespace tokenfile

@@ -1,0 +1,201 @@
+#include "platform/input_stream.h"
+#include "platform/raw_file.h"
+
+#include <cstring>
+#include <new>
+
+namespace tokenfile {
+
+std::unique_ptr<inputStream> inputStream::open(const wchar_t* name) noexcept
+{
+    std::intptr_t handle = platform::openForReading(name);
+    if (handle == platform::noFile) {
+        return nullptr;
+    }
+    decoding mode = decoding::utf8;
+    switch (platform::streamCharset()) {
+    case platform::charset::utf8: mode = decoding::utf8; break;
+    case platform::charset::bytes: mode = decoding::bytes; break;
+    case platform::charset::locale: mode = decoding::locale; break;
+    }
+    auto* stream = new (std::nothrow) inputStream(handle, mode);
+    if (stream == nullptr) {
+        platform::closeFile(handle);
+    }
+    return std::unique_ptr<inputStream>(stream);
+}
+
+inputStream::inputStream(std::intptr_t handle, decoding mode) noexcept
+    : m_Next(m_Block), m_Limit(m_Block),
+      m_DirectLimit(mode == decoding::bytes ? 0x100 : 0x80), m_Decoding(mode),
+      m_Handle(handle)
+{
+}
+
+inputStream::~inputStream()
+{
+    platform::closeFile(m_Handle);
+}
+
+bool inputStream::refill() noexcept
+{
+    if (m_Eof || m_Error) {
+        return false;
+    }
+    std::size_t kept = static_cast<std::size_t>(m_Limit - m_Next);
+    if (kept != 0 && m_Next != m_Block) {
+        std::memmove(m_Block, m_Next, kept);
+    }
+    m_Next = m_Block;
+    m_Limit = m_Block + kept;
+    std::ptrdiff_t got = platform::readBytes(m_Handle, m_Block + kept, blockSize - kept);
+    if (got <= 0) {
+        if (got < 0) {
+            m_Error = true;
+        } else {
+            m_Eof = true;
+        }
+        return false;
+    }
+    m_Limit += got;
+    return true;
+}
+
+wint_t inputStream::fail(bool readError) noexcept
+{
+    if (readError) {
+        m_Error = true;
+    }
+    // Nothing more is read from this stream: every later read goes the slow
+    // way and finds the indicator set.
+    m_Next = m_Limit = m_Block;
+    return WEOF;
+}
+
+wint_t inputStream::getCharSlow() noexcept
+{
+    if (m_Eof || m_Error) {
+        return WEOF;
+    }
+    if (m_Next == m_Limit && !refill()) {
+        return fail(false);
+    }
+    if (*m_Next < m_DirectLimit) {
+        return *m_Next++;
+    }
+    return m_Decoding == decoding::utf8 ? decodeUtf8() : decodeLocale();
+}
+
+wint_t inputStream::decodeUtf8() noexcept
+{
+    const unsigned lead = *m_Next;
+    std::size_t length;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    char32_t value;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        if (lead == 0xE0) {
+            low = 0xA0; // overlong forms
+        } else if (lead == 0xED) {
+            high = 0x9F; // surrogates
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        if (lead == 0xF0) {
+            low = 0x90; // overlong forms
+        } else if (lead == 0xF4) {
+            high = 0x8F; // beyond U+10FFFF
+        }
+    } else {
+        return fail(true);
+    }
+    while (static_cast<std::size_t>(m_Limit - m_Next) < length) {
+        if (!refill()) {
+            // A sequence cut off by the end of the file does not decode.
+            return fail(true);
+        }
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned byte = m_Next[i];
+        if (byte < low || byte > high) {
+            return fail(true);
+        }
+        low = 0x80;
+        high = 0xBF;
+        value = (value << 6) | (byte & 0x3F);
+    }
+    m_Next += length;
+    return static_cast<wint_t>(value);
+}
+
+wint_t inputStream::decodeLocale() noexcept
+{
+    for (;;) {
+        wchar_t wide = 0;
+        std::mbstate_t state = m_State;
+        std::size_t available = static_cast<std::size_t>(m_Limit - m_Next);
+        std::size_t used = std::mbrtowc(&wide, reinterpret_cast<const char*>(m_Next), available, &state);
+        if (used == static_cast<std::size_t>(-2)) {
+            if (available < blockSize && refill()) {
+                continue;
+            }
+            return fail(true);
+        }
+        if (used == static_cast<std::size_t>(-1)) {
+            return fail(true);
+        }
+        m_State = state;
+        m_Next += used == 0 ? 1 : used;
+        return static_cast<wint_t>(wide);
+    }
+}
+
+bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
+{
+    if (size == 1) {
+        buffer[0] = L'\0';
+        return true;
+    }
+    const std::size_t room = static_cast<std::size_t>(size) - 1;
+    std::size_t taken = 0;
+    while (taken < room) {
+        // Copy directly while the bytes are characters of their own.
+        const unsigned char* next = m_Next;
+        std::size_t span = static_cast<std::size_t>(m_Limit - next);
+        if (span > room - taken) {
+            span = room - taken;
+        }
+        const unsigned char* stop = next + span;
+        while (next != stop && *next < m_DirectLimit) {
+            const wchar_t c = *next++;
+            buffer[taken++] = c;
+            if (c == L'\n') {
+                m_Next = next;
+                buffer[taken] = L'\0';
+                return true;
+            }
+        }
+        m_Next = next;
+        if (taken == room) {
+            break;
+        }
+        const wint_t c = getCharSlow();
+        if (c == WEOF && failed()) {
+            break;
+        }
+        buffer[taken++] = static_cast<wchar_t>(c);
+        if (c == L'\n') {
+            break;
+        }
+    }
+    buffer[taken] = L'\0';
+    return taken != 0;
+}
+
+} // namespace tokenfile

@@ -1,0 +1,76 @@
+#pragma once
+// A read-only text stream with the behaviour of the C library's wide input
+// (fgetwc, fgetws, feof, ferror), read in large blocks without locks.
+//
+// Decoding: ASCII bytes are taken directly; other bytes are decoded as UTF-8
+// when the current locale is UTF-8 or the plain "C"/"POSIX" one (POSIX), and
+// by the C library's multibyte conversion otherwise. Bytes that do not decode
+// stop the stream with its error indicator set, as a read error does. Both
+// indicators are sticky: once set, every later read finds nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <cwchar>
+#include <memory>
+
+namespace tokenfile {
+
+class inputStream {
+public:
+    // Opens `name` for reading in text mode; nullptr when it cannot be opened
+    // (missing, unreadable, a directory, out of memory).
+    static std::unique_ptr<inputStream> open(const wchar_t* name) noexcept;
+
+    ~inputStream();
+    inputStream(const inputStream&) = delete;
+    inputStream& operator=(const inputStream&) = delete;
+
+    // The next character, or WEOF when none can be read; a read that finds
+    // nothing sets the end-of-file or the error indicator.
+    wint_t getChar() noexcept
+    {
+        if (m_Next != m_Limit && *m_Next < m_DirectLimit) {
+            return *m_Next++;
+        }
+        return getCharSlow();
+    }
+
+    // As fgetws: takes at most size - 1 characters, stops after a line feed,
+    // always terminates. False when no character could be taken. Size 1
+    // takes nothing and succeeds. Requires size >= 1.
+    bool getLine(wchar_t* buffer, int32_t size) noexcept;
+
+    bool eof() const noexcept { return m_Eof; }
+    bool error() const noexcept { return m_Error; }
+    bool failed() const noexcept { return m_Eof || m_Error; }
+
+    // Bytes buffered per stream.
+    static constexpr std::size_t blockSize = 64 * 1024;
+
+private:
+    enum class decoding { utf8, locale, bytes };
+
+    struct handleCloser;
+    inputStream(std::intptr_t handle, decoding mode) noexcept;
+
+    wint_t getCharSlow() noexcept;
+    wint_t decodeUtf8() noexcept;
+    wint_t decodeLocale() noexcept;
+    // Keeps the unread bytes, appends what the file has next. False when
+    // nothing was added (end of file or read error, indicator set).
+    bool refill() noexcept;
+    wint_t fail(bool readError) noexcept;
+
+    const unsigned char* m_Next = nullptr;
+    const unsigned char* m_Limit = nullptr;
+    // Bytes below this value are characters of their own.
+    unsigned m_DirectLimit = 0x80;
+    decoding m_Decoding;
+    bool m_Eof = false;
+    bool m_Error = false;
+    std::intptr_t m_Handle;
+    std::mbstate_t m_State{};
+    unsigned char m_Block[blockSize];
+};
+
+} // namespace tokenfile

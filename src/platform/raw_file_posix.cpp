@@ -1,0 +1,108 @@
+// POSIX: names are bytes, encoded as UTF-8; text mode is binary mode.
+
+#include "platform/raw_file.h"
+#include "platform/utf8.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tokenfile::platform {
+
+std::intptr_t openForReading(const wchar_t* name) noexcept
+{
+    try {
+        std::string path;
+        if (!appendUtf8(path, name)) {
+            return noFile;
+        }
+        // O_NONBLOCK keeps the open of a FIFO without a writer from hanging
+        // the host; it is cleared at once so that reads wait as usual.
+        int fd;
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            return noFile;
+        }
+        struct stat info {};
+        int flags = ::fcntl(fd, F_GETFL);
+        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || flags < 0
+            || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            return noFile;
+        }
+        return fd;
+    } catch (...) {
+        return noFile;
+    }
+}
+
+std::ptrdiff_t readBytes(std::intptr_t file, unsigned char* buffer, std::size_t size) noexcept
+{
+    for (;;) {
+        ssize_t got = ::read(static_cast<int>(file), buffer, size);
+        if (got >= 0) {
+            return got;
+        }
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+}
+
+void closeFile(std::intptr_t file) noexcept
+{
+    ::close(static_cast<int>(file));
+}
+
+charset streamCharset() noexcept
+{
+    // The plain C locale would stop at the first byte above 0x7F; UTF-8 is
+    // what such files hold in practice.
+    const char* name = nl_langinfo(CODESET);
+    if (name == nullptr || std::strcmp(name, "UTF-8") == 0
+        || std::strcmp(name, "ANSI_X3.4-1968") == 0) {
+        return charset::utf8;
+    }
+    return charset::locale;
+}
+
+double convertInCLocale(const char* text) noexcept
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (cLocale == locale_t{}) {
+        return std::strtod(text, nullptr);
+    }
+    return strtod_l(text, nullptr, cLocale);
+}
+
+void appendText(const wchar_t* name, const wchar_t* text) noexcept
+{
+    try {
+        std::string path;
+        std::string bytes;
+        if (!appendUtf8(path, name)) {
+            return;
+        }
+        appendUtf8(bytes, text);
+        std::FILE* file = std::fopen(path.c_str(), "a");
+        if (file == nullptr) {
+            return;
+        }
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    } catch (...) {
+    }
+}
+
+} // namespace tokenfile::platform

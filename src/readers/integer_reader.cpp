@@ -1,0 +1,64 @@
+#include "boundary/file_info.h"
+#include "boundary/last_error.h"
+#include "boundary/messages.h"
+#include "platform/raw_file.h"
+#include "readers/token_rules.h"
+
+#include <cstdint>
+
+namespace tokenfile {
+
+namespace {
+
+constexpr std::uint64_t largest = INT32_MAX;
+
+// Digits beyond the 32-bit range saturate, as the target platform's _wtoi
+// does; once there the value stays put however many digits follow.
+inline std::uint64_t addDigit(std::uint64_t value, unsigned digit) noexcept
+{
+    return value > largest ? value : value * 10 + digit;
+}
+
+} // namespace
+
+int32_t fileInfo::getInt(int32_t* value) noexcept
+{
+    wint_t c;
+    do {
+        if (!canRead()) {
+            return 0;
+        }
+        c = nextChar();
+    } while (isSpace(c));
+
+    if (!isDigit(c)) {
+        *value = 0;
+        reportError(messages::digitExpected);
+        return 0;
+    }
+
+    std::uint64_t number = 0;
+    // The conversion takes digits up to the first one it does not know; the
+    // token goes on to the end of the run all the same.
+    bool converting = true;
+    for (;; c = nextChar()) {
+        if (isAsciiDigit(c)) {
+            if (converting) {
+                number = addDigit(number, static_cast<unsigned>(c - L'0'));
+            }
+        } else if (isDigit(c)) {
+            const int digit = converting ? platform::digitValue(c) : -1;
+            if (digit >= 0 && digit <= 9) {
+                number = addDigit(number, static_cast<unsigned>(digit));
+            } else {
+                converting = false;
+            }
+        } else {
+            break; // the character that ends the number is consumed
+        }
+    }
+    *value = static_cast<int32_t>(number > largest ? largest : number);
+    return 1;
+}
+
+} // namespace tokenfile

@@ -1,0 +1,31 @@
+#pragma once
+// Character classes of the token readers: ASCII is decided inline, anything
+// else by the C library's wide classification under the current locale.
+
+#include <cwchar>
+#include <cwctype>
+
+namespace tokenfile {
+
+inline bool isSpace(wint_t c) noexcept
+{
+    if (c < 0x80) {
+        return c == L' ' || (c >= L'\t' && c <= L'\r');
+    }
+    return c != WEOF && std::iswspace(c) != 0;
+}
+
+inline bool isAsciiDigit(wint_t c) noexcept
+{
+    return static_cast<unsigned>(c) - L'0' < 10U;
+}
+
+inline bool isDigit(wint_t c) noexcept
+{
+    if (c < 0x80) {
+        return isAsciiDigit(c);
+    }
+    return c != WEOF && std::iswdigit(c) != 0;
+}
+
+} // namespace tokenfile

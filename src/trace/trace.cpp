@@ -1,0 +1,31 @@
+#include "trace/trace.h"
+#include "platform/raw_file.h"
+#include "platform/wide_format.h"
+
+#include <cstdarg>
+#include <string>
+
+namespace tokenfile {
+
+bool traceEnabled = false;
+
+void traceMessage(const wchar_t* format, ...) noexcept
+{
+    if (!traceEnabled) {
+        return;
+    }
+    std::wstring line;
+    std::va_list arguments;
+    va_start(arguments, format);
+    try {
+        line = platform::formatAll(format, arguments);
+    } catch (...) {
+        line.clear(); // out of memory: the line is lost, silently
+    }
+    va_end(arguments);
+    if (!line.empty()) {
+        platform::appendText(traceFileName, line.c_str());
+    }
+}
+
+} // namespace tokenfile

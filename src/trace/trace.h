@@ -1,0 +1,17 @@
+#pragma once
+// The diagnostic trace: lines appended to "get.log" in the current directory
+// while the switch is on. Nothing turns it on but code linked with the core
+// (the tests); the exported library leaves it off.
+
+namespace tokenfile {
+
+extern bool traceEnabled;
+
+// Formats one trace line (see wide_format.h for the directives) and appends
+// it to "get.log", opening and closing the file around it. Does nothing while
+// the switch is off; a file that cannot be opened loses the line silently.
+void traceMessage(const wchar_t* format, ...) noexcept;
+
+inline constexpr const wchar_t* traceFileName = L"get.log";
+
+} // namespace tokenfile
