@@ -74,7 +74,7 @@ int32_t closeFile(int32_t handle) noexcept
     return 1;
 }
 
-fileInfo* checkedRecord(int32_t handle, const wchar_t* outOfRange, const wchar_t* invalid) noexcept
+fileInfo* reportBadHandle(int32_t handle, const wchar_t* outOfRange, const wchar_t* invalid) noexcept
 {
     if (!inRange(handle)) {
         reportError(outOfRange, handle);

@@ -5,6 +5,7 @@
 
 #include "boundary/file_info.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,8 +22,21 @@ int32_t openFile(const wchar_t* fileName, int32_t* handle) noexcept;
 // Empties the slot and destroys its record; 1, or 0 with the message.
 int32_t closeFile(int32_t handle) noexcept;
 
+// The slow half of checkedRecord(): the same check, recording the caller's
+// message when it fails.
+fileInfo* reportBadHandle(int32_t handle, const wchar_t* outOfRange, const wchar_t* invalid) noexcept;
+
 // The record of `handle`, or nullptr after recording the caller's message
-// for a handle out of range or for an empty slot.
-fileInfo* checkedRecord(int32_t handle, const wchar_t* outOfRange, const wchar_t* invalid) noexcept;
+// for a handle out of range or for an empty slot. Inline, since every
+// reading call makes this check.
+inline fileInfo* checkedRecord(int32_t handle, const wchar_t* outOfRange, const wchar_t* invalid) noexcept
+{
+    if (handle >= 0 && static_cast<std::size_t>(handle) < fileTable.size()) {
+        if (fileInfo* record = fileTable[static_cast<std::size_t>(handle)]) {
+            return record;
+        }
+    }
+    return reportBadHandle(handle, outOfRange, invalid);
+}
 
 } // namespace tokenfile

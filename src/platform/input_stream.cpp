@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace tokenfile {
 
@@ -156,6 +157,62 @@ wint_t inputStream::decodeLocale() noexcept
     }
 }
 
+namespace {
+
+constexpr std::uint64_t eachByte(unsigned char value) noexcept
+{
+    return 0x0101010101010101ULL * value;
+}
+
+// Whether one of the eight bytes of `word` is a line feed, or has a bit of
+// `highBits` set (a byte to decode).
+inline bool stopsCopy(std::uint64_t word, std::uint64_t highBits) noexcept
+{
+    const std::uint64_t feeds = word ^ eachByte('\n');
+    const std::uint64_t zeroByte = (feeds - eachByte(0x01)) & ~feeds & eachByte(0x80);
+    return (zeroByte | (word & highBits)) != 0;
+}
+
+template <std::size_t... I>
+inline void widen(wchar_t* out, const unsigned char* in, std::index_sequence<I...>) noexcept
+{
+    ((out[I] = static_cast<wchar_t>(in[I])), ...);
+}
+
+} // namespace
+
+std::size_t inputStream::copyDirect(wchar_t* out, std::size_t room) noexcept
+{
+    const unsigned char* const first = m_Next;
+    const std::size_t available = static_cast<std::size_t>(m_Limit - first);
+    const std::size_t count = available < room ? available : room;
+    // Eight bytes at a time while none of them ends the copy; the word that
+    // holds a line feed or a byte to decode is finished byte by byte.
+    const std::uint64_t highBits = m_DirectLimit == 0x80 ? eachByte(0x80) : 0;
+    std::size_t done = 0;
+    for (; done + 8 <= count; done += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, first + done, sizeof word);
+        if (stopsCopy(word, highBits)) {
+            break;
+        }
+        widen(out + done, first + done, std::make_index_sequence<8>());
+    }
+    for (; done < count; ++done) {
+        const unsigned char byte = first[done];
+        if (byte >= m_DirectLimit) {
+            break;
+        }
+        out[done] = static_cast<wchar_t>(byte);
+        if (byte == '\n') {
+            ++done;
+            break;
+        }
+    }
+    m_Next = first + done;
+    return done;
+}
+
 bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
 {
     if (size == 1) {
@@ -165,26 +222,13 @@ bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
     const std::size_t room = static_cast<std::size_t>(size) - 1;
     std::size_t taken = 0;
     while (taken < room) {
-        // Copy directly while the bytes are characters of their own.
-        const unsigned char* next = m_Next;
-        std::size_t span = static_cast<std::size_t>(m_Limit - next);
-        if (span > room - taken) {
-            span = room - taken;
-        }
-        const unsigned char* stop = next + span;
-        while (next != stop && *next < m_DirectLimit) {
-            const wchar_t c = *next++;
-            buffer[taken++] = c;
-            if (c == L'\n') {
-                m_Next = next;
-                buffer[taken] = L'\0';
-                return true;
-            }
-        }
-        m_Next = next;
-        if (taken == room) {
+        const std::size_t copied = copyDirect(buffer + taken, room - taken);
+        taken += copied;
+        if ((copied != 0 && buffer[taken - 1] == L'\n') || taken == room) {
             break;
         }
+        // The buffer is used up, or its next byte starts a character to
+        // decode.
         const wint_t c = getCharSlow();
         if (c == WEOF && failed()) {
             break;

@@ -40,6 +40,15 @@ public:
     // takes nothing and succeeds. Requires size >= 1.
     bool getLine(wchar_t* buffer, int32_t size) noexcept;
 
+    // The readers' fast paths work on the buffer itself: the bytes from
+    // next() to limit() are buffered and unread, and a byte below 0x80 among
+    // them is the ASCII character of its own value. consumeTo() takes the
+    // bytes before `p`, which must all be such characters. The indicators do
+    // not change while bytes remain, and the span is empty once one is set.
+    const unsigned char* next() const noexcept { return m_Next; }
+    const unsigned char* limit() const noexcept { return m_Limit; }
+    void consumeTo(const unsigned char* p) noexcept { m_Next = p; }
+
     bool eof() const noexcept { return m_Eof; }
     bool error() const noexcept { return m_Error; }
     bool failed() const noexcept { return m_Eof || m_Error; }
@@ -60,6 +69,9 @@ private:
     // nothing was added (end of file or read error, indicator set).
     bool refill() noexcept;
     wint_t fail(bool readError) noexcept;
+    // Copies the characters of their own from the buffer, at most `room`,
+    // stopping after a line feed; the count copied.
+    std::size_t copyDirect(wchar_t* out, std::size_t room) noexcept;
 
     const unsigned char* m_Next = nullptr;
     const unsigned char* m_Limit = nullptr;

@@ -24,13 +24,9 @@ inline std::uint64_t addDigit(std::uint64_t value, unsigned digit) noexcept
 int32_t fileInfo::getInt(int32_t* value) noexcept
 {
     wint_t c;
-    do {
-        if (!canRead()) {
-            return 0;
-        }
-        c = nextChar();
-    } while (isSpace(c));
-
+    if (!skipSpace(c)) {
+        return 0;
+    }
     if (!isDigit(c)) {
         *value = 0;
         reportError(messages::digitExpected);
@@ -38,6 +34,23 @@ int32_t fileInfo::getInt(int32_t* value) noexcept
     }
 
     std::uint64_t number = 0;
+    if (isAsciiDigit(c)) {
+        // The usual number: ASCII digits in the buffer, and after them an
+        // ASCII character that ends them. Anything else goes on character by
+        // character from `c`, nothing having been taken here.
+        const unsigned char* next = m_File->next();
+        const unsigned char* const limit = m_File->limit();
+        number = static_cast<unsigned>(c - L'0');
+        for (; next != limit && isAsciiDigit(*next); ++next) {
+            number = addDigit(number, static_cast<unsigned>(*next - '0'));
+        }
+        if (next != limit && *next < 0x80) {
+            takeTokenEnd(next + 1); // the character that ends the number is consumed
+            *value = static_cast<int32_t>(number > largest ? largest : number);
+            return 1;
+        }
+        number = 0;
+    }
     // The conversion takes digits up to the first one it does not know; the
     // token goes on to the end of the run all the same.
     bool converting = true;

@@ -7,10 +7,16 @@
 
 namespace tokenfile {
 
+// Blank, tab, line feed, vertical tab, form feed, carriage return.
+inline bool isAsciiSpace(unsigned c) noexcept
+{
+    return c == ' ' || c - '\t' < 5U;
+}
+
 inline bool isSpace(wint_t c) noexcept
 {
     if (c < 0x80) {
-        return c == L' ' || (c >= L'\t' && c <= L'\r');
+        return isAsciiSpace(c);
     }
     return c != WEOF && std::iswspace(c) != 0;
 }

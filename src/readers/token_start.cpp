@@ -1,18 +1,47 @@
 #include "boundary/file_info.h"
 #include "boundary/last_error.h"
 #include "boundary/messages.h"
+#include "readers/token_rules.h"
 
 namespace tokenfile {
 
-bool fileInfo::canRead() noexcept
+void fileInfo::reportReadError() noexcept
 {
     // Once a read has found nothing, the stream's indicator stays set and
-    // every token call fails here, before taking another character.
-    if (m_File->failed()) {
-        reportError(messages::readError);
-        return false;
+    // every token call fails before taking another character.
+    reportError(messages::readError);
+}
+
+bool fileInfo::skipSpaceSlowly(wint_t& c) noexcept
+{
+    for (;;) {
+        if (!canRead()) {
+            return false;
+        }
+        // The indicators cannot change while the buffer holds bytes, so the
+        // check above holds for every blank of the run taken here.
+        const unsigned char* next = m_File->next();
+        const unsigned char* const limit = m_File->limit();
+        auto line = static_cast<uint32_t>(m_Line);
+        auto column = static_cast<uint32_t>(m_Column);
+        for (; next != limit && isAsciiSpace(*next); ++next) {
+            if (*next == '\n') {
+                ++line;
+                column = 0;
+            } else {
+                ++column;
+            }
+        }
+        m_Line = static_cast<int32_t>(line);
+        m_Column = static_cast<int32_t>(column);
+        m_File->consumeTo(next);
+        // The next character is in the buffer, unchecked since the check
+        // above; or the buffer is used up and the stream refills it.
+        c = nextChar();
+        if (!isSpace(c)) {
+            return true;
+        }
     }
-    return true;
 }
 
 } // namespace tokenfile

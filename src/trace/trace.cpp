@@ -9,7 +9,7 @@ namespace tokenfile {
 
 bool traceEnabled = false;
 
-void traceMessage(const wchar_t* format, ...) noexcept
+void writeTraceLine(const wchar_t* format, ...) noexcept
 {
     if (!traceEnabled) {
         return;
