@@ -1,13 +1,14 @@
 #include "boundary/file_info.h"
 #include "boundary/last_error.h"
 #include "boundary/messages.h"
-#include "platform/raw_file.h"
+#include "readers/real_conversion.h"
 #include "readers/token_rules.h"
 
-#include <charconv>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
-#include <system_error>
 
 namespace tokenfile {
 
@@ -41,20 +42,11 @@ public:
 
     double convert() noexcept
     {
-        const char* first = m_Long.empty() ? m_Short : m_Long.c_str();
-        const std::size_t length = m_Long.empty() ? m_Length : m_Long.size();
         if (m_Long.empty()) {
             m_Short[m_Length] = '\0';
+            return convertRealToken(m_Short, m_Length);
         }
-        double value = 0.0;
-        const auto result = std::from_chars(first, first + length, value);
-        if (result.ec == std::errc::result_out_of_range) {
-            // Overflow and total underflow leave the value unset; the C
-            // library's conversion gives infinity or zero for them.
-            return platform::convertInCLocale(first);
-        }
-        // No leading number at all (".", ".e5") converts to zero.
-        return result.ec == std::errc() ? value : 0.0;
+        return convertRealToken(m_Long.c_str(), m_Long.size());
     }
 
 private:
@@ -65,17 +57,138 @@ private:
     std::string m_Long;
 };
 
+// Eight ASCII digits at once, in the byte order of memory (little-endian
+// machines only; others take one digit at a time).
+inline bool eightDigitsAt(const unsigned char* p, std::uint32_t& value) noexcept
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    } else {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if ((((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL) != 0) {
+            return false;
+        }
+        word -= 0x3030303030303030ULL;
+        word = word * 10 + (word >> 8);
+        word = (((word & 0x000000FF000000FFULL) * 0x000F424000000064ULL)
+                + (((word >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL))
+            >> 32;
+        value = static_cast<std::uint32_t>(word);
+        return true;
+    }
+}
+
+// The value of a token read straight from the buffer.
+struct bufferedReal {
+    decimalNumber number;
+    int significant = 0; // digits in number.digits, leading zeros not counted
+    bool anyDigit = false;
+    bool longExponent = false;
+};
+
+// Takes ASCII digits into `real`; each one scales by 10^scale afterwards
+// (-1 in the fraction, 0 before the point).
+inline const unsigned char* takeDigits(const unsigned char* next, const unsigned char* limit, bufferedReal& real,
+                                       int scale) noexcept
+{
+    const unsigned char* const start = next;
+    if (real.number.digits == 0) {
+        while (next != limit && *next == '0') {
+            ++next; // leading zeros are not significant
+        }
+    }
+    const unsigned char* const significant = next;
+    std::uint64_t digits = real.number.digits;
+    std::uint32_t eight = 0;
+    while (limit - next >= 8 && eightDigitsAt(next, eight)) {
+        digits = digits * 100000000U + eight;
+        next += 8;
+    }
+    for (; next != limit; ++next) {
+        const unsigned digit = static_cast<unsigned>(*next) - '0';
+        if (digit > 9) {
+            break;
+        }
+        digits = digits * 10 + digit;
+    }
+    // More than 19 significant digits wrap `digits`; such tokens go to the
+    // general conversion.
+    real.number.digits = digits;
+    real.significant += static_cast<int>(next - significant);
+    real.number.exponent += scale * static_cast<int>(next - start);
+    real.anyDigit = real.anyDigit || next != start;
+    return next;
+}
+
+// Reads the rest of a token that began with `first` (a digit or '.') from
+// the buffer. Where it ends, when the buffer holds it and an ASCII character
+// that ends it; nullptr when it does not, and the character-by-character way
+// must go on.
+const unsigned char* scanBufferedReal(wint_t first, const unsigned char* next, const unsigned char* limit,
+                                      bufferedReal& real) noexcept
+{
+    if (first != L'.') {
+        const unsigned digit = static_cast<unsigned>(first - L'0');
+        real.anyDigit = true;
+        real.number.digits = digit;
+        real.significant = digit != 0 ? 1 : 0;
+        next = takeDigits(next, limit, real, 0);
+        if (next != limit && *next == '.') {
+            next = takeDigits(next + 1, limit, real, -1);
+        }
+    } else {
+        next = takeDigits(next, limit, real, -1);
+    }
+    if (next != limit && (*next == 'e' || *next == 'E')) {
+        int power = 0;
+        int count = 0;
+        for (++next; next != limit && isAsciiDigit(*next); ++next) {
+            if (++count <= 4) {
+                power = power * 10 + (*next - '0');
+            } else {
+                real.longExponent = true;
+            }
+        }
+        real.number.exponent += power;
+    }
+    return next != limit && *next < 0x80 ? next : nullptr;
+}
+
+constexpr std::size_t shortToken = 255;
+
 } // namespace
 
 int32_t fileInfo::getDouble(double* value) noexcept
 {
     wint_t c;
-    do {
-        if (!canRead()) {
-            return 0;
+    if (!skipSpace(c)) {
+        return 0;
+    }
+
+    if (isAsciiDigit(c) || c == L'.') {
+        // The usual number: all of it in the buffer, in ASCII, and after it
+        // an ASCII character that ends it. Anything else goes on character
+        // by character from `c`, nothing having been taken here.
+        const unsigned char* next = m_File->next();
+        bufferedReal real;
+        const unsigned char* end = scanBufferedReal(c, next, m_File->limit(), real);
+        const auto rest = static_cast<std::size_t>(end - next);
+        if (end != nullptr && rest < shortToken) {
+            takeTokenEnd(end + 1); // the character that ends the token is consumed
+            if (!real.anyDigit || real.significant > 19 || real.longExponent
+                || !nearestDouble(real.number, *value)) {
+                // Rare shapes and ranges: the general conversion, from the
+                // text (still in the buffer until the next refill).
+                char text[shortToken + 1];
+                text[0] = static_cast<char>(c);
+                std::memcpy(text + 1, next, rest);
+                text[rest + 1] = '\0';
+                *value = convertRealToken(text, rest + 1);
+            }
+            return 1;
         }
-        c = nextChar();
-    } while (isSpace(c));
+    }
 
     tokenText token;
     bool taken = false;
