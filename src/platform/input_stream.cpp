@@ -1,9 +1,13 @@
 #include "platform/input_stream.h"
 #include "platform/raw_file.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
-#include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace tokenfile {
 
@@ -164,19 +168,33 @@ constexpr std::uint64_t eachByte(unsigned char value) noexcept
     return 0x0101010101010101ULL * value;
 }
 
-// Whether one of the eight bytes of `word` is a line feed, or has a bit of
-// `highBits` set (a byte to decode).
-inline bool stopsCopy(std::uint64_t word, std::uint64_t highBits) noexcept
+// Marks (with its top bit) each of the eight bytes of `word` that ends the
+// copy: a line feed, or a byte with a bit of `highBits` set (one to decode).
+// Marks above the lowest one can be false; the lowest is always right.
+inline std::uint64_t copyStops(std::uint64_t word, std::uint64_t highBits) noexcept
 {
     const std::uint64_t feeds = word ^ eachByte('\n');
     const std::uint64_t zeroByte = (feeds - eachByte(0x01)) & ~feeds & eachByte(0x80);
-    return (zeroByte | (word & highBits)) != 0;
+    return zeroByte | (word & highBits);
 }
 
-template <std::size_t... I>
-inline void widen(wchar_t* out, const unsigned char* in, std::index_sequence<I...>) noexcept
+// Eight bytes to eight characters, with SSE2 where the target has it.
+inline void widenEight(wchar_t* out, const unsigned char* in) noexcept
 {
-    ((out[I] = static_cast<wchar_t>(in[I])), ...);
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i units = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)), zero);
+    if constexpr (sizeof(wchar_t) == 2) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(units, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(units, zero));
+    }
+#else
+    for (std::size_t i = 0; i < 8; ++i) {
+        out[i] = static_cast<wchar_t>(in[i]);
+    }
+#endif
 }
 
 } // namespace
@@ -193,10 +211,24 @@ std::size_t inputStream::copyDirect(wchar_t* out, std::size_t room) noexcept
     for (; done + 8 <= count; done += 8) {
         std::uint64_t word;
         std::memcpy(&word, first + done, sizeof word);
-        if (stopsCopy(word, highBits)) {
-            break;
+        const std::uint64_t stops = copyStops(word, highBits);
+        if (stops == 0) {
+            widenEight(out + done, first + done);
+            continue;
         }
-        widen(out + done, first + done, std::make_index_sequence<8>());
+        if constexpr (std::endian::native == std::endian::little) {
+            // The lowest mark is the first byte in memory that ends the copy.
+            std::size_t end = done + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+            if (first[end] == '\n') {
+                ++end;
+            }
+            for (; done < end; ++done) {
+                out[done] = static_cast<wchar_t>(first[done]);
+            }
+            m_Next = first + done;
+            return done;
+        }
+        break;
     }
     for (; done < count; ++done) {
         const unsigned char byte = first[done];
