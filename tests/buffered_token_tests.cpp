@@ -1,0 +1,95 @@
+// The token readers take most tokens straight from the stream's buffer and
+// fall back to one character at a time where a token meets the buffer's
+// edge. Both ways must give the same values, results, messages and line and
+// column counters: each input is read once whole within the buffer and once
+// placed across the edge at every offset.
+
+#include "boundary/file_table.h"
+#include "platform/input_stream.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace tokenfile::testing {
+namespace {
+
+enum class reader { integers, reals };
+
+// Everything the host can see of reading `text` to its end, preceded by a
+// line of `padding` letters that getLine takes first (the counters do not
+// see it).
+std::string readAll(const scratchDir& dir, std::size_t padding, const std::string& text, reader kind)
+{
+    const std::wstring name = dir.write("case.txt", std::string(padding, 'x') + "\n" + text);
+    const int32_t handle = openOrFail(name);
+    std::wstring line(inputStream::blockSize + 16, L'\0');
+    EXPECT_EQ(getLine(handle, line.data(), static_cast<int32_t>(line.size())), 1);
+    std::ostringstream seen;
+    seen.precision(17);
+    for (int call = 0; call < 64; ++call) {
+        int32_t result = 0;
+        if (kind == reader::integers) {
+            int32_t value = -1;
+            result = getInt(handle, &value);
+            seen << result << ' ' << value;
+        } else {
+            double value = -1.0;
+            result = getDouble(handle, &value);
+            seen << result << ' ' << value;
+        }
+        const fileInfo* record = fileTable[static_cast<std::size_t>(handle)];
+        seen << " at " << record->line() << ':' << record->column();
+        if (result == 0) {
+            const std::wstring message = lastMessage();
+            seen << " \"" << std::string(message.begin(), message.end()) << '"';
+            if (message == L"error reading file") {
+                break;
+            }
+        }
+        seen << '\n';
+    }
+    EXPECT_EQ(closeFileHandle(handle), 1);
+    return seen.str();
+}
+
+struct tokenCase {
+    const char* text;
+    reader kind;
+};
+
+class TokensAcrossTheBufferEdge : public ::testing::TestWithParam<tokenCase> {};
+
+TEST_P(TokensAcrossTheBufferEdge, ReadAsWithinTheBuffer)
+{
+    scratchDir dir;
+    const std::string text = GetParam().text;
+    const std::string within = readAll(dir, 10, text, GetParam().kind);
+    for (std::size_t inFirstBlock = 0; inFirstBlock <= text.size() && !HasFailure(); ++inFirstBlock) {
+        const std::size_t padding = inputStream::blockSize - 1 - inFirstBlock;
+        EXPECT_EQ(readAll(dir, padding, text, GetParam().kind), within)
+            << "with " << inFirstBlock << " bytes before the edge";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, TokensAcrossTheBufferEdge,
+    ::testing::Values(tokenCase{"12 345\n6789,0\n", reader::integers},
+                      tokenCase{" \t\n 42x\n\n7", reader::integers},
+                      tokenCase{"007 -5 3.5\n", reader::integers},
+                      tokenCase{"99999999999999999999 2147483648\n", reader::integers},
+                      tokenCase{"1\xC3\xA9" "2 \xE2\x80\x83" "3\n", reader::integers},
+                      tokenCase{"3.25 .5 7. . 1e5 1E5\n", reader::reals},
+                      tokenCase{"1e 1e-5 .e5 1.5.3\n", reader::reals},
+                      tokenCase{"12345.678901234567 0.000123 1e400\n", reader::reals},
+                      tokenCase{"123456789012345678901234 9007199254740993\n", reader::reals},
+                      tokenCase{"2.5\xC3\xA9" "4 -1\n", reader::reals}),
+    [](const ::testing::TestParamInfo<tokenCase>& info) {
+        return (info.param.kind == reader::integers ? "integers" : "reals") + std::to_string(info.index);
+    });
+
+} // namespace
+} // namespace tokenfile::testing
