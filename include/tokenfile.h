@@ -20,6 +20,45 @@
  *    no locks: call the library from one thread at a time.
  *  - Strings are wide (wchar_t: 16-bit units on Windows, 32-bit elsewhere);
  *    every length counts wchar_t units.
+ *  - Files are only read, never written. The library reads no environment
+ *    variable or settings file. Its diagnostic trace (to "get.log" in the
+ *    current directory) is off, and no call or setting turns it on.
+ *
+ * Token rules (getInt, getDouble):
+ *  - Whitespace before a number is skipped: blank, tab, line feed, vertical
+ *    tab, form feed, carriage return, and beyond ASCII what iswspace() says
+ *    under the current locale.
+ *  - The character that ends a number is consumed, whatever it is, so any
+ *    single character separates two numbers: "12,34" reads as 12 and 34,
+ *    "3.5" as the integers 3 and 5, "1.5.3" as the reals 1.5 and 3.
+ *  - There is no sign: "-5" fails and consumes the '-', and the next call
+ *    reads 5.
+ *  - The end of the file: the call that meets it where a number should start
+ *    fails with "Digit expected\n" (or "Digit or '.' expected\n"); every
+ *    token call after that fails with "error reading file". So after
+ *    "7\n" a second getInt() gives "Digit expected\n", and after a
+ *    plain "7" it gives "error reading file".
+ *  - getLine() shares the position: after getInt() has read "12\n" the next
+ *    getLine() returns the following line.
+ *
+ * Encoding and locale:
+ *  - Files are read in text mode. On Windows the C runtime turns CR LF into
+ *    LF and a Ctrl-Z ends the file; on POSIX a CR stays in the text of a
+ *    line (and is whitespace to the token calls). A directory is never
+ *    opened.
+ *  - On POSIX a file name is encoded as UTF-8 (a name holding a lone
+ *    surrogate cannot be opened). A file is
+ *    decoded as UTF-8 when the locale's character set is UTF-8 or the plain
+ *    "C"/"POSIX" locale's ASCII (a host that never calls setlocale() reads
+ *    UTF-8), and by the C library's multibyte conversion otherwise.
+ *  - On Windows the name goes to _wfopen() as it is. In the "C" locale each
+ *    byte is the character of the same value; in any other locale the C
+ *    runtime's multibyte conversion decodes the file.
+ *  - The decoding is chosen when the file is opened. Bytes that do not
+ *    decode end the reading as a read error would: getLine() returns what
+ *    came before them, then 0.
+ *  - The decimal point is '.' in every locale, and real numbers are
+ *    converted the same way in every locale.
  */
 #ifndef TOKENFILE_H
 #define TOKENFILE_H
@@ -89,7 +128,8 @@ TOKENFILE_API int32_t getLine(int32_t handle, wchar_t *buffer, int32_t size);
 /*
  * Skips whitespace, then reads an unsigned decimal integer: the digits up to
  * the first other character, which is consumed too ("12,34" reads as 12 and
- * then 34). A value beyond 2147483647 reads as 2147483647.
+ * then 34; "007" as 7). A run of digits of any length is taken whole; a
+ * value beyond 2147483647 reads as 2147483647.
  *
  * Returns 1 and writes `*value`. Returns 0 and records
  *   "getInt(): Handle out of range. <handle>"   (`*value` untouched)
@@ -106,7 +146,10 @@ TOKENFILE_API int32_t getInt(int32_t handle, int32_t *value);
  * Skips whitespace, then reads an unsigned real number: digits, an optional
  * fraction after a '.', and an optional exponent of 'e' or 'E' and digits
  * (no sign). The character after the number is consumed. The point is '.'
- * in every locale; the value is correctly rounded.
+ * in every locale; the value is correctly rounded. Examples: "3.25" is 3.25,
+ * ".5" is 0.5, "7." is 7.0, "." alone is 0.0, "1e5" and "1E5" are 100000.0,
+ * "1e-5" is 1.0 (the '-' ends the number and is consumed; the next call
+ * reads 5), "1e999" is infinity.
  *
  * Returns 1 and writes `*value`. Returns 0 and records
  *   "getDouble(): Handle out of range. <handle>"   (`*value` untouched)
