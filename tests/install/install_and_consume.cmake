@@ -4,7 +4,9 @@
 #                 check what it holds
 #   find_package  build and run the CMake consumer against the moved tree
 #   pkg_config    build and run the Makefile consumer against the moved tree
-# Other variables: BUILD_DIR, CONFIG, WORK_DIR, CONSUMERS_DIR, LIBDIR,
+#   subproject    build and run the CMake consumer with the library's sources
+#                 added as a subdirectory
+# Other variables: BUILD_DIR, SOURCE_DIR, CONFIG, WORK_DIR, CONSUMERS_DIR, LIBDIR,
 # INCLUDEDIR, VERSION, SOVERSION, GENERATOR, MAKE_PROGRAM, C_COMPILER,
 # CXX_COMPILER, GNU_MAKE, PKG_CONFIG.
 
@@ -75,20 +77,20 @@ if(STEP STREQUAL "install")
         message(FATAL_ERROR "installed but internal: ${stray}")
     endif()
 
-elseif(STEP STREQUAL "find_package")
-    set(build "${WORK_DIR}/find_package_build")
+elseif(STEP STREQUAL "find_package" OR STEP STREQUAL "subproject")
+    set(build "${WORK_DIR}/${STEP}_build")
     file(REMOVE_RECURSE "${build}")
-    set(generator_options -G "${GENERATOR}")
+    set(options -G "${GENERATOR}" "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
     if(MAKE_PROGRAM)
-        list(APPEND generator_options "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+        list(APPEND options "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
     endif()
-    run(${CMAKE_COMMAND} -S "${CONSUMERS_DIR}/find_package_consumer" -B "${build}" ${generator_options}
-        "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-        "-DCMAKE_PREFIX_PATH=${prefix}"
-        "-DTOKENFILE_EXPECTED_VERSION=${VERSION}")
-    run(${CMAKE_COMMAND} --build "${build}")
-    # The imported target carries the library's run-time path, so this runs
-    # without LD_LIBRARY_PATH as well; expect_consumer_output sets it anyway.
+    if(STEP STREQUAL "subproject")
+        list(APPEND options "-DTOKENFILE_SOURCE_DIR=${SOURCE_DIR}")
+    else()
+        list(APPEND options "-DCMAKE_PREFIX_PATH=${prefix}" "-DTOKENFILE_EXPECTED_VERSION=${VERSION}")
+    endif()
+    run(${CMAKE_COMMAND} -S "${CONSUMERS_DIR}/find_package_consumer" -B "${build}" ${options})
+    run(${CMAKE_COMMAND} --build "${build}" --target consumer --parallel 4)
     expect_consumer_output("${build}/consumer")
 
 elseif(STEP STREQUAL "pkg_config")
