@@ -3,6 +3,8 @@ TOKENFILE_LIBRARY names. Run: python3 -m unittest test_tokenfile"""
 
 import ctypes
 import os
+import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -40,6 +42,17 @@ class Loading(ScratchFiles):
         with self.assertRaises(OSError) as caught:
             tokenfile.load_library(missing)
         self.assertIn(missing, str(caught.exception))
+
+    @unittest.skipUnless(sys.platform.startswith("linux"), "the loader's path variable is Linux's")
+    def test_without_path_or_variable_the_loader_search_finds_it(self):
+        folder = os.path.dirname(os.path.abspath(os.environ[tokenfile.LIBRARY_VARIABLE]))
+        environment = dict(os.environ, LD_LIBRARY_PATH=folder)
+        del environment[tokenfile.LIBRARY_VARIABLE]
+        found = subprocess.run(
+            [sys.executable, "-B", "-c", "import tokenfile; print(tokenfile.load_library().path)"],
+            cwd=os.path.dirname(os.path.abspath(tokenfile.__file__)), env=environment,
+            capture_output=True, text=True, check=True)
+        self.assertIn(found.stdout.strip(), ["libtokenfile.so.1", "libtokenfile.so"])
 
     def test_raw_calls_refuse_arguments_of_the_wrong_type(self):
         raw = self.library.raw

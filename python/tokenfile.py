@@ -133,7 +133,7 @@ def load_library(path=None):
         try:
             library = Library(candidate)
         except OSError as error:
-            errors.append("%s: %s" % (candidate, error))
+            errors.append(str(error))
             continue
         _loaded[candidate] = library
         return library
