@@ -186,7 +186,14 @@ class TokenFile:
             pieces.append(piece)
             if piece.endswith("\n") or len(piece) < _LINE_PIECE - 1:
                 break
-        return "".join(pieces) if pieces else None
+        if not pieces:
+            return None
+        line = "".join(pieces)
+        if len(pieces) > 1 and ctypes.sizeof(ctypes.c_wchar) == 2:
+            # With 16-bit wchar_t a surrogate pair cut between two pieces
+            # arrives as two halves; rejoin them.
+            line = line.encode("utf-16-le", "surrogatepass").decode("utf-16-le", "surrogatepass")
+        return line
 
     def read_int(self):
         """Skips whitespace and reads an unsigned decimal integer; the
