@@ -2,6 +2,7 @@
 // character, the end-of-file sequence, and results that match the C
 // library's conversion in the "C" locale bit for bit, long tokens included.
 
+#include "boundary/file_table.h"
 #include "boundary/last_error.h"
 #include "support/case_names.h"
 #include "support/scratch_dir.h"
@@ -157,6 +158,19 @@ TEST(RealReaderWithGetLine, LineThatMeetsTheEndMakesTheNextTokenCallFail)
     ASSERT_EQ(getLine(handle, line, 16), 1);
     EXPECT_EQ(std::wstring(line), L"ab");
     expectRead(handle, failed, 1);
+}
+
+TEST(RealReaderCounters, AdvanceOverTheTokenAndItsEndCharacter)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "\n 1.5e3\n2.5,"));
+    const fileInfo& record = *fileTable.at(static_cast<std::size_t>(handle));
+    expectRead(handle, ok(1500.0), 0);
+    EXPECT_EQ(record.line(), 3);
+    EXPECT_EQ(record.column(), 0);
+    expectRead(handle, ok(2.5), 1);
+    EXPECT_EQ(record.line(), 3);
+    EXPECT_EQ(record.column(), 4);
 }
 
 // The reference: the C library's conversion in the "C" locale, which rounds
