@@ -219,6 +219,14 @@ std::string tiny(const std::string& digits, std::size_t exponent)
     return "0." + std::string(exponent - 1, '0') + digits;
 }
 
+// Halfway between 1 and the next double, then zeros and a final 1 as the
+// token's `length`th character: only that last digit makes it round up.
+std::string halfwayDecidedAt(std::size_t length)
+{
+    const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";
+    return halfway + std::string(length - halfway.size() - 1, '0') + "1";
+}
+
 const std::string zeros300(300, '0');
 const std::string ones400(400, '1');
 
@@ -248,6 +256,9 @@ const hardCase hardCases[] = {
     {"just above half the smallest subnormal", tiny("24703282292062328", 324)},
     {"just below half the smallest subnormal underflows", tiny("24703282292062327", 324)},
     {"far below the range underflows to zero", tiny("1", 400)},
+    {"the last digit that fits 255 characters decides", halfwayDecidedAt(255)},
+    {"the first digit beyond 255 characters decides", halfwayDecidedAt(256)},
+    {"a digit far beyond the read block decides", halfwayDecidedAt(70000)},
     {"a long fraction of zeros", "0." + zeros300 + "1"},
     {"a long run of digits", ones400 + ".5"},
     {"a long run of digits overflows", "1" + zeros300 + "0000000000"},
