@@ -1,5 +1,6 @@
 // The built shared library as a host sees it: loaded at run time, the six
-// calls found by name and used through function pointers.
+// calls found by name and used through function pointers, and what unloading
+// leaves behind.
 //
 // Linux only (dlopen); skipped elsewhere.
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #if defined(__linux__)
@@ -93,9 +95,43 @@ TEST(SharedLibrary, HostLoadsTheLibraryAndUsesAllSixCalls)
     EXPECT_TRUE(fileTable.empty()) << "the library keeps its own table";
 }
 
+std::size_t openDescriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// Unloading releases only the table's storage: a file still open stays open,
+// and a library loaded again starts with an empty table.
+TEST(SharedLibrary, UnloadLeavesOpenFilesAloneAndReloadStartsEmpty)
+{
+    scratchDir dir;
+    const std::wstring file = dir.write("host.txt", "x\n");
+    const std::size_t before = openDescriptors();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        loadedLibrary library;
+        ASSERT_TRUE(library.loaded()) << library.path();
+        const auto open = library.find<decltype(openFileHandle)>("openFileHandle");
+        ASSERT_NE(open, nullptr);
+        int32_t handle = -1;
+        ASSERT_EQ(open(file.c_str(), &handle), 1);
+        EXPECT_EQ(handle, 0);
+    }
+    EXPECT_EQ(openDescriptors(), before + 2);
+}
+
 #else
 
 TEST(SharedLibrary, HostLoadsTheLibraryAndUsesAllSixCalls)
+{
+    GTEST_SKIP() << "Linux only: loads the library with dlopen";
+}
+
+TEST(SharedLibrary, UnloadLeavesOpenFilesAloneAndReloadStartsEmpty)
 {
     GTEST_SKIP() << "Linux only: loads the library with dlopen";
 }
