@@ -140,6 +140,30 @@ TEST(LineReader, EndOfFileKeepsTheEarlierMessage)
     }
 }
 
+#if defined(__linux__)
+// Linux only: reading /proc/self/mem from its start fails with EIO, a real
+// read error.
+TEST(LineReader, ReadErrorFailsWithoutMessageAndStays)
+{
+    const int32_t handle = openOrFail(L"/proc/self/mem");
+    ASSERT_EQ(closeFileHandle(50), 0);
+    wchar_t line[16];
+    EXPECT_EQ(getLine(handle, line, 16), 0);
+    EXPECT_EQ(getLine(handle, line, 16), 0);
+    EXPECT_EQ(lastMessage(), L"File 50 does not exist");
+    int32_t value = 3;
+    EXPECT_EQ(getInt(handle, &value), 0);
+    EXPECT_EQ(lastMessage(), L"error reading file");
+    EXPECT_EQ(value, 3);
+
+    auto stream = inputStream::open(L"/proc/self/mem");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->getChar(), WEOF);
+    EXPECT_TRUE(stream->error());
+    EXPECT_FALSE(stream->eof());
+}
+#endif
+
 TEST(LineReader, LeavesTheTokenCountersAlone)
 {
     scratchDir dir;
