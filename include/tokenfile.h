@@ -50,7 +50,7 @@
  *    line (and is whitespace to the token calls). A directory is never
  *    opened; on POSIX a FIFO without a writer does not hang the open.
  *  - On POSIX a file name is encoded as UTF-8 (a name holding a lone
- *    surrogate cannot be opened). A file is
+ *    surrogate or a value beyond U+10FFFF cannot be opened). A file is
  *    decoded as UTF-8 when the locale's character set is UTF-8 or the plain
  *    "C"/"POSIX" locale's ASCII (a host that never calls setlocale() reads
  *    UTF-8), and by the C library's multibyte conversion otherwise.

@@ -34,12 +34,12 @@ import ctypes.util
 import os
 import sys
 
+# open() is left out so that a star import cannot hide the built-in one.
 __all__ = [
     "Library",
     "TokenFile",
     "TokenFileError",
     "load_library",
-    "open",
 ]
 
 LIBRARY_VARIABLE = "TOKENFILE_LIBRARY"
