@@ -86,7 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                       tokenCase{"1e 1e-5 .e5 1.5.3\n", reader::reals},
                       tokenCase{"12345.678901234567 0.000123 1e400\n", reader::reals},
                       tokenCase{"123456789012345678901234 9007199254740993\n", reader::reals},
-                      tokenCase{"2.5\xC3\xA9" "4 -1\n", reader::reals}),
+                      tokenCase{"2.5\xC3\xA9" "4 -1\n", reader::reals},
+                      tokenCase{"1 12 123 1234 12345 123456 1234567 12345678 123456789 1234567890123456789\n",
+                                reader::reals},
+                      tokenCase{"0.1 0.12 0.123 0.1234 0.12345 0.123456 0.1234567 0.12345678 0.123456789 "
+                                "00098.7654321e3\n",
+                                reader::reals}),
     [](const ::testing::TestParamInfo<tokenCase>& info) {
         return (info.param.kind == reader::integers ? "integers" : "reals") + std::to_string(info.index);
     });

@@ -178,18 +178,27 @@ inline std::uint64_t copyStops(std::uint64_t word, std::uint64_t highBits) noexc
     return zeroByte | (word & highBits);
 }
 
-// Eight bytes to eight characters, with SSE2 where the target has it.
-inline void widenEight(wchar_t* out, const unsigned char* in) noexcept
-{
 #if defined(__SSE2__) || defined(_M_X64)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i units = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)), zero);
+#define TOKENFILE_SSE2 1
+
+// Eight or sixteen bytes, zero-extended to 16-bit units, to characters.
+inline void storeUnits(wchar_t* out, __m128i units) noexcept
+{
     if constexpr (sizeof(wchar_t) == 2) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
     } else {
+        const __m128i zero = _mm_setzero_si128();
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(units, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(units, zero));
     }
+}
+#endif
+
+inline void widenEight(wchar_t* out, const unsigned char* in) noexcept
+{
+#if defined(TOKENFILE_SSE2)
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+    storeUnits(out, _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
 #else
     for (std::size_t i = 0; i < 8; ++i) {
         out[i] = static_cast<wchar_t>(in[i]);
@@ -204,10 +213,42 @@ std::size_t inputStream::copyDirect(wchar_t* out, std::size_t room) noexcept
     const unsigned char* const first = m_Next;
     const std::size_t available = static_cast<std::size_t>(m_Limit - first);
     const std::size_t count = available < room ? available : room;
-    // Eight bytes at a time while none of them ends the copy; the word that
-    // holds a line feed or a byte to decode is finished byte by byte.
-    const std::uint64_t highBits = m_DirectLimit == 0x80 ? eachByte(0x80) : 0;
     std::size_t done = 0;
+    // Copies up to `end`, the first byte that stops the copy, and the line
+    // feed if that is one.
+    auto finish = [&](std::size_t end) {
+        if (first[end] == '\n') {
+            ++end;
+        }
+        for (; done < end; ++done) {
+            out[done] = static_cast<wchar_t>(first[done]);
+        }
+        m_Next = first + done;
+        return done;
+    };
+
+#if defined(TOKENFILE_SSE2)
+    // Sixteen bytes at a time while none of them is a line feed or a byte
+    // to decode.
+    const __m128i feed = _mm_set1_epi8('\n');
+    const bool decodesHighBytes = m_DirectLimit == 0x80;
+    for (; done + 16 <= count; done += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + done));
+        auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+        if (decodesHighBytes) {
+            stops |= static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        }
+        if (stops != 0) {
+            return finish(done + static_cast<std::size_t>(std::countr_zero(stops)));
+        }
+        const __m128i zero = _mm_setzero_si128();
+        storeUnits(out + done, _mm_unpacklo_epi8(bytes, zero));
+        storeUnits(out + done + 8, _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+
+    // Eight bytes at a time likewise, for the rest.
+    const std::uint64_t highBits = m_DirectLimit == 0x80 ? eachByte(0x80) : 0;
     for (; done + 8 <= count; done += 8) {
         std::uint64_t word;
         std::memcpy(&word, first + done, sizeof word);
@@ -218,15 +259,7 @@ std::size_t inputStream::copyDirect(wchar_t* out, std::size_t room) noexcept
         }
         if constexpr (std::endian::native == std::endian::little) {
             // The lowest mark is the first byte in memory that ends the copy.
-            std::size_t end = done + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
-            if (first[end] == '\n') {
-                ++end;
-            }
-            for (; done < end; ++done) {
-                out[done] = static_cast<wchar_t>(first[done]);
-            }
-            m_Next = first + done;
-            return done;
+            return finish(done + static_cast<std::size_t>(std::countr_zero(stops)) / 8);
         }
         break;
     }

@@ -57,27 +57,26 @@ private:
     std::string m_Long;
 };
 
-// Eight ASCII digits at once, in the byte order of memory (little-endian
-// machines only; others take one digit at a time).
-inline bool eightDigitsAt(const unsigned char* p, std::uint32_t& value) noexcept
+// The value of eight ASCII digits, the first in memory the most significant
+// (little-endian machines).
+inline std::uint32_t eightDigitsValue(std::uint64_t word) noexcept
 {
-    if constexpr (std::endian::native != std::endian::little) {
-        return false;
-    } else {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if ((((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL) != 0) {
-            return false;
-        }
-        word -= 0x3030303030303030ULL;
-        word = word * 10 + (word >> 8);
-        word = (((word & 0x000000FF000000FFULL) * 0x000F424000000064ULL)
-                + (((word >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL))
-            >> 32;
-        value = static_cast<std::uint32_t>(word);
-        return true;
-    }
+    word -= 0x3030303030303030ULL;
+    word = word * 10 + (word >> 8);
+    word = (((word & 0x000000FF000000FFULL) * 0x000F424000000064ULL)
+            + (((word >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL))
+        >> 32;
+    return static_cast<std::uint32_t>(word);
 }
+
+// Marks the bytes of `word` that are not ASCII digits; the lowest mark is
+// exact, those above it can be false.
+inline std::uint64_t nonDigits(std::uint64_t word) noexcept
+{
+    return ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
+}
+
+constexpr std::uint64_t powersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The value of a token read straight from the buffer.
 struct bufferedReal {
@@ -100,10 +99,28 @@ inline const unsigned char* takeDigits(const unsigned char* next, const unsigned
     }
     const unsigned char* const significant = next;
     std::uint64_t digits = real.number.digits;
-    std::uint32_t eight = 0;
-    while (limit - next >= 8 && eightDigitsAt(next, eight)) {
-        digits = digits * 100000000U + eight;
-        next += 8;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Up to eight digits per step, from eight bytes of the buffer.
+        while (limit - next >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, next, sizeof word);
+            const std::uint64_t marks = nonDigits(word);
+            if (marks == 0) {
+                digits = digits * 100000000U + eightDigitsValue(word);
+                next += 8;
+                continue;
+            }
+            const auto count = static_cast<unsigned>(std::countr_zero(marks)) / 8;
+            if (count != 0) {
+                // The digits move to the low end of the number, '0's fill
+                // the places before them.
+                word = (word << (64 - 8 * count)) | (0x3030303030303030ULL >> (8 * count));
+                digits = digits * powersOfTen[count] + eightDigitsValue(word);
+                next += count;
+            }
+            limit = next; // the digits end here
+            break;
+        }
     }
     for (; next != limit; ++next) {
         const unsigned digit = static_cast<unsigned>(*next) - '0';
