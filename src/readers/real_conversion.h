@@ -2,7 +2,6 @@
 // Turning the real reader's token into a double.
 
 #include <cstddef>
-#include <cstdint>
 
 namespace tokenfile {
 
@@ -13,15 +12,5 @@ namespace tokenfile {
 // digits, an optional '.' with digits, an optional 'e' or 'E' with digits.
 double convertRealToken(const char* text, std::size_t length) noexcept;
 
-// A decimal number: digits * 10^exponent.
-struct decimalNumber {
-    std::uint64_t digits = 0;
-    int exponent = 0;
-};
-
-// The double nearest to `number`, ties to even, when the fast method covers
-// it (a power of ten from -27 to 55); false otherwise, and the text must go
-// to convertRealToken().
-bool nearestDouble(decimalNumber number, double& result) noexcept;
 
 } // namespace tokenfile

@@ -2,6 +2,7 @@
 #include "boundary/last_error.h"
 #include "boundary/messages.h"
 #include "readers/real_conversion.h"
+#include "readers/nearest_double.h"
 #include "readers/token_rules.h"
 
 #include <bit>
@@ -88,7 +89,7 @@ struct bufferedReal {
 
 // Takes ASCII digits into `real`; each one scales by 10^scale afterwards
 // (-1 in the fraction, 0 before the point).
-inline const unsigned char* takeDigits(const unsigned char* next, const unsigned char* limit, bufferedReal& real,
+[[gnu::always_inline]] inline const unsigned char* takeDigits(const unsigned char* next, const unsigned char* limit, bufferedReal& real,
                                        int scale) noexcept
 {
     const unsigned char* const start = next;
