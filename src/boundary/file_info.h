@@ -76,6 +76,16 @@ private:
     }
     bool skipSpaceSlowly(wint_t& c) noexcept;
 
+    // Skips the ASCII whitespace at the front of the buffer as skipSpace()
+    // would (no indicator can be set while the buffer holds bytes); where
+    // the buffer goes on.
+    const unsigned char* skipBufferedSpace() noexcept;
+
+    // getDouble() for a token that lies in the buffer with the blanks before
+    // it and the ASCII character after it; false, having taken no more than
+    // the blanks, for any other.
+    bool takeBufferedReal(double* value) noexcept;
+
     // Takes the bytes before `end` from the stream's buffer: the rest of a
     // token and the ASCII character that ended it, so only the last byte can
     // be a line feed. Advances the counters as nextChar() would.

@@ -139,24 +139,16 @@ struct bufferedReal {
     return next;
 }
 
-// Reads the rest of a token that began with `first` (a digit or '.') from
-// the buffer. Where it ends, when the buffer holds it and an ASCII character
-// that ends it; nullptr when it does not, and the character-by-character way
-// must go on.
-const unsigned char* scanBufferedReal(wint_t first, const unsigned char* next, const unsigned char* limit,
+// Reads a token that begins at `next` with a digit or a '.' from the
+// buffer. Where it ends, when the buffer holds it and an ASCII character that
+// ends it; nullptr when it does not, and the character-by-character way must
+// read it.
+const unsigned char* scanBufferedReal(const unsigned char* next, const unsigned char* limit,
                                       bufferedReal& real) noexcept
 {
-    if (first != L'.') {
-        const unsigned digit = static_cast<unsigned>(first - L'0');
-        real.anyDigit = true;
-        real.number.digits = digit;
-        real.significant = digit != 0 ? 1 : 0;
-        next = takeDigits(next, limit, real, 0);
-        if (next != limit && *next == '.') {
-            next = takeDigits(next + 1, limit, real, -1);
-        }
-    } else {
-        next = takeDigits(next, limit, real, -1);
+    next = takeDigits(next, limit, real, 0);
+    if (next != limit && *next == '.') {
+        next = takeDigits(next + 1, limit, real, -1);
     }
     if (next != limit && (*next == 'e' || *next == 'E')) {
         int power = 0;
@@ -177,35 +169,43 @@ constexpr std::size_t shortToken = 255;
 
 } // namespace
 
+bool fileInfo::takeBufferedReal(double* value) noexcept
+{
+    const unsigned char* const start = skipBufferedSpace();
+    const unsigned char* const limit = m_File->limit();
+    if (start == limit || !(isAsciiDigit(*start) || *start == '.')) {
+        return false;
+    }
+    bufferedReal real;
+    const unsigned char* const end = scanBufferedReal(start, limit, real);
+    if (end == nullptr || static_cast<std::size_t>(end - start) > shortToken) {
+        return false;
+    }
+    const auto length = static_cast<std::size_t>(end - start);
+    takeTokenEnd(end + 1); // the character that ends the token is consumed
+    if (!real.anyDigit || real.significant > 19 || real.longExponent || !nearestDouble(real.number, *value)) {
+        // Rare shapes and ranges: the general conversion, from the text
+        // (still in the buffer until the next refill).
+        char text[shortToken + 1];
+        std::memcpy(text, start, length);
+        text[length] = '\0';
+        *value = convertRealToken(text, length);
+    }
+    return true;
+}
+
 int32_t fileInfo::getDouble(double* value) noexcept
 {
+    // The usual number: the blanks before it, all of it and an ASCII
+    // character after it in the buffer, in ASCII. Anything else is read
+    // character by character, from wherever the blanks taken here end.
+    if (takeBufferedReal(value)) {
+        return 1;
+    }
+
     wint_t c;
     if (!skipSpace(c)) {
         return 0;
-    }
-
-    if (isAsciiDigit(c) || c == L'.') {
-        // The usual number: all of it in the buffer, in ASCII, and after it
-        // an ASCII character that ends it. Anything else goes on character
-        // by character from `c`, nothing having been taken here.
-        const unsigned char* next = m_File->next();
-        bufferedReal real;
-        const unsigned char* end = scanBufferedReal(c, next, m_File->limit(), real);
-        const auto rest = static_cast<std::size_t>(end - next);
-        if (end != nullptr && rest < shortToken) {
-            takeTokenEnd(end + 1); // the character that ends the token is consumed
-            if (!real.anyDigit || real.significant > 19 || real.longExponent
-                || !nearestDouble(real.number, *value)) {
-                // Rare shapes and ranges: the general conversion, from the
-                // text (still in the buffer until the next refill).
-                char text[shortToken + 1];
-                text[0] = static_cast<char>(c);
-                std::memcpy(text + 1, next, rest);
-                text[rest + 1] = '\0';
-                *value = convertRealToken(text, rest + 1);
-            }
-            return 1;
-        }
     }
 
     tokenText token;

@@ -12,6 +12,29 @@ void fileInfo::reportReadError() noexcept
     reportError(messages::readError);
 }
 
+const unsigned char* fileInfo::skipBufferedSpace() noexcept
+{
+    const unsigned char* next = m_File->next();
+    const unsigned char* const limit = m_File->limit();
+    if (next == limit || !isAsciiSpace(*next)) {
+        return next;
+    }
+    auto line = static_cast<uint32_t>(m_Line);
+    auto column = static_cast<uint32_t>(m_Column);
+    for (; next != limit && isAsciiSpace(*next); ++next) {
+        if (*next == '\n') {
+            ++line;
+            column = 0;
+        } else {
+            ++column;
+        }
+    }
+    m_Line = static_cast<int32_t>(line);
+    m_Column = static_cast<int32_t>(column);
+    m_File->consumeTo(next);
+    return next;
+}
+
 bool fileInfo::skipSpaceSlowly(wint_t& c) noexcept
 {
     for (;;) {
@@ -20,21 +43,7 @@ bool fileInfo::skipSpaceSlowly(wint_t& c) noexcept
         }
         // The indicators cannot change while the buffer holds bytes, so the
         // check above holds for every blank of the run taken here.
-        const unsigned char* next = m_File->next();
-        const unsigned char* const limit = m_File->limit();
-        auto line = static_cast<uint32_t>(m_Line);
-        auto column = static_cast<uint32_t>(m_Column);
-        for (; next != limit && isAsciiSpace(*next); ++next) {
-            if (*next == '\n') {
-                ++line;
-                column = 0;
-            } else {
-                ++column;
-            }
-        }
-        m_Line = static_cast<int32_t>(line);
-        m_Column = static_cast<int32_t>(column);
-        m_File->consumeTo(next);
+        skipBufferedSpace();
         // The next character is in the buffer, unchecked since the check
         // above; or the buffer is used up and the stream refills it.
         c = nextChar();
