@@ -49,6 +49,16 @@ std::vector<streamCase> cases()
         {"two letters and a line feed", "ab\n"},
         {"last line without a line feed", "one\ntwo"},
         {"blank lines", "\n\n\nx\n\n"},
+        {"lines of every length to forty", [] {
+             std::string text;
+             for (std::size_t length = 0; length <= 40; ++length) {
+                 for (std::size_t i = 0; i < length; ++i) {
+                     text += static_cast<char>('a' + i % 26);
+                 }
+                 text += '\n';
+             }
+             return text;
+         }()},
         {"two-byte character", "caf\xC3\xA9\n"},
         {"multibyte characters only", euro + smile + euro + "\n" + smile},
         {"ends in a multibyte character", "x" + smile},

@@ -194,6 +194,20 @@ inline void storeUnits(wchar_t* out, __m128i units) noexcept
 }
 #endif
 
+#if defined(TOKENFILE_SSE2)
+inline void widenFour(wchar_t* out, const unsigned char* in) noexcept
+{
+    int four;
+    std::memcpy(&four, in, sizeof four);
+    const __m128i units = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
+    if constexpr (sizeof(wchar_t) == 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), units);
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(units, _mm_setzero_si128()));
+    }
+}
+#endif
+
 inline void widenEight(wchar_t* out, const unsigned char* in) noexcept
 {
 #if defined(TOKENFILE_SSE2)
@@ -205,6 +219,26 @@ inline void widenEight(wchar_t* out, const unsigned char* in) noexcept
     }
 #endif
 }
+
+#if defined(TOKENFILE_SSE2)
+// The first `count` (at most 16) bytes at `in` to characters, without a
+// store past them: two overlapping stores instead of a loop whose end the
+// processor cannot foresee.
+inline void widenFew(wchar_t* out, const unsigned char* in, std::size_t count) noexcept
+{
+    if (count >= 8) {
+        widenEight(out, in);
+        widenEight(out + count - 8, in + count - 8);
+    } else if (count >= 4) {
+        widenFour(out, in);
+        widenFour(out + count - 4, in + count - 4);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = static_cast<wchar_t>(in[i]);
+        }
+    }
+}
+#endif
 
 } // namespace
 
@@ -239,7 +273,13 @@ std::size_t inputStream::copyDirect(wchar_t* out, std::size_t room) noexcept
             stops |= static_cast<unsigned>(_mm_movemask_epi8(bytes));
         }
         if (stops != 0) {
-            return finish(done + static_cast<std::size_t>(std::countr_zero(stops)));
+            std::size_t end = done + static_cast<std::size_t>(std::countr_zero(stops));
+            if (first[end] == '\n') {
+                ++end;
+            }
+            widenFew(out + done, first + done, end - done);
+            m_Next = first + end;
+            return end;
         }
         const __m128i zero = _mm_setzero_si128();
         storeUnits(out + done, _mm_unpacklo_epi8(bytes, zero));
