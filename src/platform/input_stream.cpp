@@ -242,7 +242,7 @@ inline void widenFew(wchar_t* out, const unsigned char* in, std::size_t count) n
 
 } // namespace
 
-std::size_t inputStream::copyDirect(wchar_t* out, std::size_t room) noexcept
+[[gnu::always_inline]] inline std::size_t inputStream::copyDirect(wchar_t* out, std::size_t room) noexcept
 {
     const unsigned char* const first = m_Next;
     const std::size_t available = static_cast<std::size_t>(m_Limit - first);
