@@ -85,6 +85,8 @@ private:
     // it and the ASCII character after it; false, having taken no more than
     // the blanks, for any other.
     bool takeBufferedReal(double* value) noexcept;
+    // The same for getInt().
+    bool takeBufferedInt(int32_t* value) noexcept;
 
     // Takes the bytes before `end` from the stream's buffer: the rest of a
     // token and the ASCII character that ended it, so only the last byte can

@@ -2,8 +2,10 @@
 #include "boundary/last_error.h"
 #include "boundary/messages.h"
 #include "platform/raw_file.h"
+#include "readers/ascii_digits.h"
 #include "readers/token_rules.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tokenfile {
@@ -19,10 +21,37 @@ inline std::uint64_t addDigit(std::uint64_t value, unsigned digit) noexcept
     return value > largest ? value : value * 10 + digit;
 }
 
+// Runs this long cannot wrap a 64-bit accumulator.
+constexpr std::ptrdiff_t longestExactRun = 19;
+
 } // namespace
+
+bool fileInfo::takeBufferedInt(int32_t* value) noexcept
+{
+    const unsigned char* const start = skipBufferedSpace();
+    const unsigned char* const limit = m_File->limit();
+    if (start == limit || !isAsciiDigit(*start)) {
+        return false;
+    }
+    std::uint64_t number = 0;
+    const unsigned char* const end = takeAsciiDigits(start, limit, number);
+    if (end == limit || *end >= 0x80 || end - start > longestExactRun) {
+        return false;
+    }
+    takeTokenEnd(end + 1); // the character that ends the number is consumed
+    *value = static_cast<int32_t>(number > largest ? largest : number);
+    return true;
+}
 
 int32_t fileInfo::getInt(int32_t* value) noexcept
 {
+    // The usual number: the blanks before it, its digits and an ASCII
+    // character after them in the buffer. Anything else is read character
+    // by character, from wherever the blanks taken here end.
+    if (takeBufferedInt(value)) {
+        return 1;
+    }
+
     wint_t c;
     if (!skipSpace(c)) {
         return 0;
