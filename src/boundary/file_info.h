@@ -79,7 +79,15 @@ private:
     // Skips the ASCII whitespace at the front of the buffer as skipSpace()
     // would (no indicator can be set while the buffer holds bytes); where
     // the buffer goes on.
-    const unsigned char* skipBufferedSpace() noexcept;
+    const unsigned char* skipBufferedSpace() noexcept
+    {
+        const unsigned char* next = m_File->next();
+        if (next != m_File->limit() && *next - 9U >= 5U && *next != ' ') [[likely]] {
+            return next; // most tokens start right away
+        }
+        return skipBufferedSpaceRun();
+    }
+    const unsigned char* skipBufferedSpaceRun() noexcept;
 
     // getDouble() for a token that lies in the buffer with the blanks before
     // it and the ASCII character after it; false, having taken no more than

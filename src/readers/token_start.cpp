@@ -12,7 +12,7 @@ void fileInfo::reportReadError() noexcept
     reportError(messages::readError);
 }
 
-const unsigned char* fileInfo::skipBufferedSpace() noexcept
+const unsigned char* fileInfo::skipBufferedSpaceRun() noexcept
 {
     const unsigned char* next = m_File->next();
     const unsigned char* const limit = m_File->limit();
