@@ -26,7 +26,7 @@ constexpr std::ptrdiff_t longestExactRun = 19;
 
 } // namespace
 
-bool fileInfo::takeBufferedInt(int32_t* value) noexcept
+[[gnu::always_inline]] inline bool fileInfo::takeBufferedInt(int32_t* value) noexcept
 {
     const unsigned char* const start = skipBufferedSpace();
     const unsigned char* const limit = m_File->limit();

@@ -120,7 +120,7 @@ constexpr std::size_t shortToken = 255;
 
 } // namespace
 
-bool fileInfo::takeBufferedReal(double* value) noexcept
+[[gnu::always_inline]] inline bool fileInfo::takeBufferedReal(double* value) noexcept
 {
     const unsigned char* const start = skipBufferedSpace();
     const unsigned char* const limit = m_File->limit();
