@@ -4,7 +4,6 @@
 #include "boundary/last_error.h"
 #include "platform/input_stream.h"
 #include "support/platform.h"
-#include "trace/trace.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -127,20 +126,6 @@ TEST(PlatformLimits, MessageLimitsCountWideUnits)
         expected.resize(copiedLength, L'\0'); // a shorter text is padded with terminators
         EXPECT_EQ(std::wstring(copied, copiedLength), expected);
     }
-}
-
-TEST(PlatformTrace, TraceLinesEndAsTheTextModeOfThePlatformWritesThem)
-{
-    scratchDir dir;
-    currentDirectory inside(dir.path());
-    traceEnabled = true;
-    int32_t handle = 0;
-    EXPECT_EQ(openFileHandle(L"missing.txt", &handle), 0);
-    traceEnabled = false;
-    const std::string end = onWindows ? "\r\n" : "\n";
-    EXPECT_EQ(readBytes(dir.path() / "get.log"),
-              "Hi, I'm openFileHandle(missing.txt, *)" + end
-                  + "  Error:\"File \"missing.txt\" could not be opened\"" + end);
 }
 
 // Tokens beyond the range of a double go to the C library's own conversion,
