@@ -100,6 +100,20 @@ TEST(PlatformDecoding, CLocaleOnPosixDecodesUtf8)
     EXPECT_EQ(readLine(handle), L"\u00E9t\u00E9\n");
 }
 
+TEST(PlatformDecoding, HostCodePageLocaleDecodesThroughTheCRuntimeOnWindows)
+{
+    if (!onWindows) {
+        GTEST_SKIP() << "Windows only: code page locales by their Windows names";
+    }
+    ASSERT_NE(std::setlocale(LC_CTYPE, "German_Germany.1252"), nullptr);
+    scratchDir dir;
+    // In code page 1252, 0x80 is the euro sign and 0xE4 a-umlaut.
+    const int32_t handle = openOrFail(dir.write("cp1252.txt", "\x80\xE4\n"));
+    const std::wstring line = readLine(handle);
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_EQ(line, L"\u20AC\u00E4\n");
+}
+
 // Limits count wchar_t units: a character beyond U+FFFF is two of them on
 // Windows. The expected texts are cut by the same count, so the cut falls
 // wherever the platform's units put it.
