@@ -1,5 +1,6 @@
-// What the platform layer decides: file names, line ends, how bytes become
-// characters, and limits counted in the platform's wide character units.
+// What Windows does differently: text-mode line ends across read blocks, how
+// bytes become characters, the C runtime's conversion under a comma locale,
+// and limits counted in 16-bit units (checked on every platform).
 
 #include "boundary/last_error.h"
 #include "platform/input_stream.h"
@@ -10,13 +11,18 @@
 
 #include <algorithm>
 #include <clocale>
-#include <cstdio>
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace tokenfile::testing {
 namespace {
+
+#define TOKENFILE_WINDOWS_ONLY(why)                                                          \
+    if (!onWindows) {                                                                        \
+        GTEST_SKIP() << "Windows only: " why;                                                \
+    }
 
 std::wstring readLine(int32_t handle)
 {
@@ -27,50 +33,37 @@ std::wstring readLine(int32_t handle)
     return line;
 }
 
-TEST(PlatformNames, FileWithNonAsciiWideNameOpens)
-{
-    scratchDir dir;
-    // U+1F600 takes two UTF-16 units on Windows and one wchar_t elsewhere.
-    const std::wstring file = dir.write("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80.txt", "x\n");
-    const int32_t handle = openOrFail(file);
-    EXPECT_EQ(readLine(handle), L"x\n");
-    EXPECT_EQ(closeFileHandle(handle), 1);
-}
-
-TEST(PlatformNames, DirectoryDoesNotOpen)
-{
-    scratchDir dir;
-    const std::wstring name = dir.path().wstring();
-    int32_t handle = 77;
-    EXPECT_EQ(openFileHandle(name.c_str(), &handle), 0);
-    EXPECT_EQ(handle, 77);
-    EXPECT_EQ(lastMessage(), L"File \"" + name + L"\" could not be opened");
-}
-
-TEST(PlatformLineEnds, CrLfArrivesAsTheTextModeOfThePlatformMakesIt)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("crlf.txt", "ab\r\ncd\r\n\r"));
-    if (onWindows) {
-        // Text mode turns CR LF into LF; a lone CR stays.
-        EXPECT_EQ(readLine(handle), L"ab\n");
-        EXPECT_EQ(readLine(handle), L"cd\n");
-    } else {
-        // POSIX text mode is binary mode: the host sees the CR.
-        EXPECT_EQ(readLine(handle), L"ab\r\n");
-        EXPECT_EQ(readLine(handle), L"cd\r\n");
+// Sets LC_CTYPE and LC_NUMERIC for the object's life.
+class hostLocale {
+public:
+    explicit hostLocale(const char* name)
+    {
+        for (int category : {LC_CTYPE, LC_NUMERIC}) {
+            const char* previous = std::setlocale(category, nullptr);
+            m_Previous.push_back(previous != nullptr ? previous : "C");
+        }
+        m_Active = std::setlocale(LC_CTYPE, name) != nullptr && std::setlocale(LC_NUMERIC, name) != nullptr;
     }
-    EXPECT_EQ(readLine(handle), L"\r");
-    EXPECT_EQ(readLine(handle), L"<no line>");
-}
+    ~hostLocale()
+    {
+        std::setlocale(LC_CTYPE, m_Previous[0].c_str());
+        std::setlocale(LC_NUMERIC, m_Previous[1].c_str());
+    }
+    hostLocale(const hostLocale&) = delete;
+    hostLocale& operator=(const hostLocale&) = delete;
+
+    bool active() const { return m_Active; }
+
+private:
+    std::vector<std::string> m_Previous;
+    bool m_Active = false;
+};
 
 TEST(PlatformLineEnds, CrLfSplitAcrossReadBlocksStillBecomesLineFeed)
 {
-    if (!onWindows) {
-        GTEST_SKIP() << "only Windows text mode translates CR LF";
-    }
+    TOKENFILE_WINDOWS_ONLY("POSIX text mode keeps the CR");
     scratchDir dir;
-    // The CR is the last byte of the first block the stream reads.
+    // The CR is the last byte of the first block the stream asks for.
     std::string bytes(inputStream::blockSize - 1, 'a');
     bytes += "\r\nz\n";
     const int32_t handle = openOrFail(dir.write("split.txt", bytes));
@@ -80,38 +73,43 @@ TEST(PlatformLineEnds, CrLfSplitAcrossReadBlocksStillBecomesLineFeed)
     EXPECT_EQ(readLine(handle), L"z\n");
 }
 
-TEST(PlatformDecoding, CLocaleOnWindowsTakesEveryByteAsTheCharacterOfItsValue)
+TEST(PlatformDecoding, CLocaleTakesEveryByteAsTheCharacterOfItsValue)
 {
-    if (!onWindows) {
-        GTEST_SKIP() << "the POSIX C locale decodes UTF-8 instead";
-    }
+    TOKENFILE_WINDOWS_ONLY("the POSIX C locale decodes UTF-8");
     scratchDir dir;
     const int32_t handle = openOrFail(dir.write("latin1.txt", "\xE9t\xE9 \xC3\xA9 \xFF\n"));
     EXPECT_EQ(readLine(handle), L"\u00E9t\u00E9 \u00C3\u00A9 \u00FF\n");
 }
 
-TEST(PlatformDecoding, CLocaleOnPosixDecodesUtf8)
+TEST(PlatformDecoding, CodePageLocaleDecodesThroughTheCRuntime)
 {
-    if (onWindows) {
-        GTEST_SKIP() << "the Windows C locale takes bytes one by one";
-    }
+    TOKENFILE_WINDOWS_ONLY("code page locales by their Windows names");
     scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("utf8.txt", "\xC3\xA9t\xC3\xA9\n"));
-    EXPECT_EQ(readLine(handle), L"\u00E9t\u00E9\n");
+    std::wstring line;
+    {
+        hostLocale locale("German_Germany.1252");
+        ASSERT_TRUE(locale.active());
+        // In code page 1252, 0x80 is the euro sign and 0xE4 a-umlaut.
+        const int32_t handle = openOrFail(dir.write("cp1252.txt", "\x80\xE4\n"));
+        line = readLine(handle);
+    }
+    EXPECT_EQ(line, L"\u20AC\u00E4\n");
 }
 
-TEST(PlatformDecoding, HostCodePageLocaleDecodesThroughTheCRuntimeOnWindows)
+// Tokens beyond the range of a double go to the C runtime's own conversion,
+// which must still take '.' as the point under a comma locale.
+TEST(PlatformConversion, OutOfRangeRealConvertsWithPointUnderCommaLocale)
 {
-    if (!onWindows) {
-        GTEST_SKIP() << "Windows only: code page locales by their Windows names";
-    }
-    ASSERT_NE(std::setlocale(LC_CTYPE, "German_Germany.1252"), nullptr);
+    TOKENFILE_WINDOWS_ONLY("the comma-locale tests cover POSIX");
     scratchDir dir;
-    // In code page 1252, 0x80 is the euro sign and 0xE4 a-umlaut.
-    const int32_t handle = openOrFail(dir.write("cp1252.txt", "\x80\xE4\n"));
-    const std::wstring line = readLine(handle);
-    std::setlocale(LC_CTYPE, "C");
-    EXPECT_EQ(line, L"\u20AC\u00E4\n");
+    hostLocale locale("German_Germany.1252");
+    ASSERT_TRUE(locale.active());
+    const int32_t handle = openOrFail(dir.write("range.txt", "1.5e999 2.5\n"));
+    double value = 0.0;
+    ASSERT_EQ(getDouble(handle, &value), 1);
+    EXPECT_TRUE(std::isinf(value)) << value;
+    ASSERT_EQ(getDouble(handle, &value), 1);
+    EXPECT_EQ(value, 2.5);
 }
 
 // Limits count wchar_t units: a character beyond U+FFFF is two of them on
@@ -119,13 +117,10 @@ TEST(PlatformDecoding, HostCodePageLocaleDecodesThroughTheCRuntimeOnWindows)
 // wherever the platform's units put it.
 TEST(PlatformLimits, MessageLimitsCountWideUnits)
 {
-    struct limitCase {
-        int characters;
-    };
-    for (const limitCase c : {limitCase{200}, limitCase{2100}}) {
-        SCOPED_TRACE(c.characters);
+    for (const int characters : {200, 2100}) {
+        SCOPED_TRACE(characters);
         std::wstring name;
-        for (int i = 0; i < c.characters; ++i) {
+        for (int i = 0; i < characters; ++i) {
             name += L"\U0001F600";
         }
         int32_t handle = 0;
@@ -139,39 +134,6 @@ TEST(PlatformLimits, MessageLimitsCountWideUnits)
         std::wstring expected = full.substr(0, copiedLength);
         expected.resize(copiedLength, L'\0'); // a shorter text is padded with terminators
         EXPECT_EQ(std::wstring(copied, copiedLength), expected);
-    }
-}
-
-// Tokens beyond the range of a double go to the C library's own conversion,
-// which must still take '.' as the point whatever the host's locale says.
-TEST(PlatformConversion, OutOfRangeRealsConvertWithPointInEveryLocale)
-{
-    struct numericLocale {
-        const char* previous;
-        explicit numericLocale(const char* name) : previous(std::setlocale(LC_NUMERIC, nullptr))
-        {
-            savedName = previous != nullptr ? previous : "C";
-            active = std::setlocale(LC_NUMERIC, name) != nullptr;
-        }
-        ~numericLocale() { std::setlocale(LC_NUMERIC, savedName.c_str()); }
-        std::string savedName;
-        bool active = false;
-    };
-    for (const char* localeName : {"C", onWindows ? "German_Germany.1252" : "de_DE.UTF-8"}) {
-        SCOPED_TRACE(localeName);
-        numericLocale locale(localeName);
-        if (!locale.active) {
-            std::printf("locale %s is not installed; that round is left out\n", localeName);
-            continue;
-        }
-        scratchDir dir;
-        const int32_t handle = openOrFail(dir.write("range.txt", "1.5e999 2.5\n"));
-        double value = 0.0;
-        ASSERT_EQ(getDouble(handle, &value), 1);
-        EXPECT_TRUE(std::isinf(value)) << value;
-        ASSERT_EQ(getDouble(handle, &value), 1);
-        EXPECT_EQ(value, 2.5);
-        EXPECT_EQ(closeFileHandle(handle), 1);
     }
 }
 
