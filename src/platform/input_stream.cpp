@@ -329,7 +329,9 @@ bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
     while (taken < room) {
         const std::size_t copied = copyDirect(buffer + taken, room - taken);
         taken += copied;
-        if ((copied != 0 && buffer[taken - 1] == L'\n') || taken == room) {
+        // The byte just copied, not the character stored from it: reading
+        // that back would wait for the vector stores.
+        if ((copied != 0 && m_Next[-1] == '\n') || taken == room) {
             break;
         }
         // The buffer is used up, or its next byte starts a character to
