@@ -85,8 +85,8 @@ inline bool nearestDouble(decimalNumber number, double& result) noexcept
     (void)result;
     return false;
 #else
-    // The method of Eisel and Lemire: the top bits of w * 5^q, from a 128-bit
-    // product, give the mantissa and its rounding.
+    // The top bits of w * 5^q, from a 128-bit product, give the mantissa and
+    // its rounding; the power of two follows from q and w's leading zeros.
     if (number.digits == 0) {
         result = 0.0;
         return true;
