@@ -2,14 +2,19 @@
 // calls. Every call goes to the library and to the reference model; any
 // difference in result, value, text or message aborts.
 //
-// Input layout: two bytes (little endian) give the content's length, then the
-// content, then the calls, one opcode byte each followed by its argument
-// bytes. Bytes missing at the end read as zero.
+// Input layout: two bytes (little endian) give the content's length; a third
+// byte p from 0xF0 up puts a run of blanks before the content that ends
+// p - 0xEF bytes short of the stream's first block, so that the content
+// straddles the block's end (blanks, so that one token call skips them; kept
+// rare, as the long file slows every run); then the content, then the calls,
+// one opcode byte each followed by its argument bytes. Bytes missing at the
+// end read as zero.
 
 #include "reference_model.h"
 
 #include "boundary/file_table.h"
 #include "boundary/last_error.h"
+#include "platform/input_stream.h"
 #include "tokenfile.h"
 
 #include <cstdint>
@@ -311,24 +316,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    std::size_t contentLength = 0;
-    if (size >= 2) {
-        contentLength = data[0] | (std::size_t{data[1]} << 8);
+    constexpr std::size_t headerLength = 3;
+    if (size < headerLength) {
+        return 0;
     }
-    const std::size_t headerLength = size >= 2 ? 2 : size;
+    std::size_t contentLength = data[0] | (std::size_t{data[1]} << 8);
     if (contentLength > size - headerLength) {
         contentLength = size - headerLength;
     }
-    const auto* content = reinterpret_cast<const char*>(data + headerLength);
+    std::string content;
+    constexpr uint8_t firstPadding = 0xF0;
+    if (data[2] >= firstPadding) {
+        const std::size_t shortBy = std::size_t{data[2]} - (firstPadding - 1);
+        content.assign(tokenfile::inputStream::blockSize - shortBy, ' ');
+    }
+    content.append(reinterpret_cast<const char*>(data + headerLength), contentLength);
 
     std::FILE* file = std::fopen(inputPath.c_str(), "wb");
-    if (file == nullptr || std::fwrite(content, 1, contentLength, file) != contentLength
+    if (file == nullptr || std::fwrite(content.data(), 1, content.size(), file) != content.size()
         || std::fclose(file) != 0) {
         std::perror("writing the fuzz input file");
         std::abort();
     }
 
-    referenceLibrary model(tokenfile::model::decodeUtf8(std::string_view(content, contentLength)));
+    referenceLibrary model(tokenfile::model::decodeUtf8(content));
     byteReader calls(data + headerLength + contentLength, size - headerLength - contentLength);
     session(model).run(calls);
     return 0;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of tokenfile_call_fuzzer into fuzz/corpus/call_sequence.
+"""Writes the seed corpus of tokenfile_call_sequence_fuzzer into fuzz/corpus/call_sequence.
 
 Each seed is a file's content and a list of calls in the layout that
 call_sequence_fuzzer.cpp reads. Together they reach every message and every
@@ -70,9 +70,13 @@ def null_double(h=0):
     return [NULL_VALUE, 1] + handle(h)
 
 
-def seed(content, *calls):
+def seed(content, *calls, blanks_short_of_block=0):
+    """With blanks_short_of_block = k (1 to 16), the file starts with 65536 - k blanks."""
+    assert 0 <= blanks_short_of_block <= 16
     body = [byte for call in calls for byte in call]
-    return struct.pack("<H", len(content)) + content + bytes(body)
+    padding = 0xEF + blanks_short_of_block if blanks_short_of_block else 0
+    header = struct.pack("<HB", len(content), padding)
+    return header + content + bytes(body)
 
 
 def repeat(call, times):
@@ -125,6 +129,16 @@ SEEDS = {
     "same_file_twice": seed(b"1 2.5 three\n4\n", open_(), open_(), int_(0), double(1),
                             double(0), line(1), int_(0), line(0), int_(1), close(0),
                             int_(0), message(), open_(), int_(0)),
+    # Content that straddles the end of the stream's first block: a character
+    # of two, three and four bytes cut by the boundary, and a line read in
+    # pieces across it.
+    "block_boundary_utf8": seed("\u00e9\u65e5\U0001F600 12.5e3 4\n".encode(), open_(),
+                                double(0), int_(0), open_(), *repeat(line(1, 4095), 17),
+                                blanks_short_of_block=1),
+    "block_boundary_utf8_late": seed("x\U0001F600\n".encode(), open_(),
+                                     *repeat(line(0, 4095), 17), blanks_short_of_block=2),
+    "block_boundary_number": seed(b"123456789 .5e1\n", open_(), int_(0), double(0),
+                                  double(0), blanks_short_of_block=4),
 }
 
 
