@@ -1,9 +1,15 @@
-// Handles: numbering from 0, lowest-first reuse, the close messages and the
-// independence of two handles on one file.
+// Handles: numbering from 0, lowest-first reuse, the close messages, the
+// handle check of the three readers, failed opens and the independence of two
+// handles on one file.
 
+#include "boundary/file_table.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
 
 namespace tokenfile::testing {
 namespace {
@@ -20,6 +26,134 @@ TEST(HandleTable, FirstOpensYieldZeroThenOneAndFreedHandleIsReusedFirst)
     for (int32_t handle : {0, 1, 2}) {
         EXPECT_EQ(closeFileHandle(handle), 1);
     }
+}
+
+TEST(HandleTable, ClosingKeepsTheSlotSoTheTableOnlyGrows)
+{
+    scratchDir dir;
+    const std::wstring file = dir.write("a.txt", "1\n");
+    openOrFail(file);
+    openOrFail(file);
+    ASSERT_EQ(closeFileHandle(1), 1);
+    ASSERT_EQ(closeFileHandle(0), 1);
+    EXPECT_EQ(fileTable.size(), 2U);
+    EXPECT_EQ(fileTable[0], nullptr);
+    EXPECT_EQ(fileTable[1], nullptr);
+    // The lowest slot comes back first even though the higher one was
+    // freed first.
+    EXPECT_EQ(openOrFail(file), 0);
+    EXPECT_EQ(openOrFail(file), 1);
+}
+
+// The table holds handles 0 and 1; handle 0 is closed once before each case.
+TEST(HandleTable, CloseFailsWithAlreadyClosedOrDoesNotExist)
+{
+    struct closeCase {
+        int32_t handle;
+        const wchar_t* message;
+    };
+    const closeCase cases[] = {
+        {0, L"File 0 already closed"},
+        {-1, L"File -1 does not exist"},
+        {2, L"File 2 does not exist"},
+        {5, L"File 5 does not exist"},
+        {INT32_MIN, L"File -2147483648 does not exist"},
+        {INT32_MAX, L"File 2147483647 does not exist"},
+    };
+    scratchDir dir;
+    const std::wstring file = dir.write("a.txt", "1\n");
+    openOrFail(file);
+    openOrFail(file);
+    ASSERT_EQ(closeFileHandle(0), 1);
+    for (const closeCase& c : cases) {
+        SCOPED_TRACE(c.handle);
+        EXPECT_EQ(closeFileHandle(c.handle), 0);
+        EXPECT_EQ(lastMessage(), c.message);
+    }
+    EXPECT_EQ(fileTable.size(), 2U);
+    EXPECT_NE(fileTable[1], nullptr) << "a failed close must leave open handles alone";
+}
+
+// Every reader checks its handle the same way, naming itself in the message.
+TEST(HandleTable, ReadersRejectHandlesOutOfRangeAndClosedHandles)
+{
+    struct reader {
+        const wchar_t* name;
+        std::function<int32_t(int32_t)> call;
+    };
+    wchar_t line[16];
+    int32_t integer = 77;
+    double real = 7.5;
+    const reader readers[] = {
+        {L"getLine", [&](int32_t h) { return getLine(h, line, 16); }},
+        {L"getInt", [&](int32_t h) { return getInt(h, &integer); }},
+        {L"getDouble", [&](int32_t h) { return getDouble(h, &real); }},
+    };
+    struct handleCase {
+        int32_t handle;
+        const wchar_t* problem; // the message after "<reader>(): "
+    };
+    // The table holds handles 0 (closed) and 1 (open).
+    const handleCase cases[] = {
+        {-1, L"Handle out of range. -1"},
+        {INT32_MIN, L"Handle out of range. -2147483648"},
+        {2, L"Handle out of range. 2"},
+        {1000, L"Handle out of range. 1000"},
+        {0, L"Invalid handle 0"},
+    };
+    scratchDir dir;
+    const std::wstring file = dir.write("a.txt", "5 6.5\n");
+    openOrFail(file);
+    openOrFail(file);
+    ASSERT_EQ(closeFileHandle(0), 1);
+    for (const reader& r : readers) {
+        for (const handleCase& c : cases) {
+            SCOPED_TRACE(std::wstring(r.name) + L" " + std::to_wstring(c.handle));
+            EXPECT_EQ(r.call(c.handle), 0);
+            EXPECT_EQ(lastMessage(), std::wstring(r.name) + L"(): " + c.problem);
+        }
+    }
+    EXPECT_EQ(integer, 77) << "a failed handle check writes no value";
+    EXPECT_EQ(real, 7.5) << "a failed handle check writes no value";
+    EXPECT_EQ(fileTable.size(), 2U);
+}
+
+TEST(HandleTable, FailedOpenRecordsTheNameAsPassedAndLeavesHandleAndTableAlone)
+{
+    scratchDir dir;
+    const std::wstring missing = dir.name("missing.txt");
+    const std::wstring relativeMissing = L"no such folder/missing.txt";
+    const std::wstring names[] = {missing, relativeMissing, L""};
+    const std::wstring file = dir.write("a.txt", "1\n");
+    openOrFail(file);
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(name);
+        int32_t handle = 42;
+        EXPECT_EQ(openFileHandle(name.c_str(), &handle), 0);
+        EXPECT_EQ(handle, 42);
+        EXPECT_EQ(lastMessage(), L"File \"" + name + L"\" could not be opened");
+        EXPECT_EQ(fileTable.size(), 1U);
+    }
+}
+
+TEST(HandleTable, SameFileOpenedTwiceReadsIndependently)
+{
+    scratchDir dir;
+    const std::wstring file = dir.write("a.txt", "first\nsecond\n");
+    const int32_t one = openOrFail(file);
+    const int32_t two = openOrFail(file);
+    ASSERT_NE(one, two);
+    wchar_t line[32];
+    ASSERT_EQ(getLine(one, line, 32), 1);
+    EXPECT_STREQ(line, L"first\n");
+    ASSERT_EQ(getLine(one, line, 32), 1);
+    EXPECT_STREQ(line, L"second\n");
+    ASSERT_EQ(getLine(two, line, 32), 1);
+    EXPECT_STREQ(line, L"first\n");
+    // Closing one leaves the other's position as it was.
+    ASSERT_EQ(closeFileHandle(one), 1);
+    ASSERT_EQ(getLine(two, line, 32), 1);
+    EXPECT_STREQ(line, L"second\n");
 }
 
 } // namespace

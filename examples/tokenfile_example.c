@@ -1,0 +1,231 @@
+/*
+ * A host that loads tokenfile at run time, as a program written in another
+ * language would, and reads a file with all three readers.
+ *
+ * Usage: tokenfile_example FILE
+ *
+ * FILE holds a title line, then a count and that many integers, then a count
+ * and that many real numbers, then any number of lines (examples/sample.txt
+ * is one). The library is the one named by the environment variable
+ * TOKENFILE_LIBRARY, or else the one this example was built with.
+ *
+ * Everything goes to standard output; a failed call prints the library's
+ * message and ends the program with status 1.
+ */
+#include <locale.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+/* Set by the build: the path (POSIX) or file name (Windows, next to this
+ * program) of the built library. */
+#ifndef TOKENFILE_LIBRARY_PATH
+#error "TOKENFILE_LIBRARY_PATH must name the library"
+#endif
+
+/* The six calls, as the host finds them by name. */
+struct tokenfile {
+    int32_t (*openFileHandle)(const wchar_t *fileName, int32_t *handle);
+    int32_t (*closeFileHandle)(int32_t handle);
+    int32_t (*getLine)(int32_t handle, wchar_t *buffer, int32_t size);
+    int32_t (*getInt)(int32_t handle, int32_t *value);
+    int32_t (*getDouble)(int32_t handle, double *value);
+    int32_t (*lastErrorMessage)(wchar_t *destination);
+};
+
+/* lastErrorMessage always writes 255 characters and needs no more room. */
+enum { messageRoom = 255, lineRoom = 256 };
+
+#if defined(_WIN32)
+
+typedef void (*anyFunction)(void);
+
+static HMODULE openLibrary(void)
+{
+    const wchar_t *path = _wgetenv(L"TOKENFILE_LIBRARY");
+    if (path == NULL || *path == L'\0') {
+        path = L"" TOKENFILE_LIBRARY_PATH;
+    }
+    HMODULE library = LoadLibraryW(path);
+    if (library == NULL) {
+        printf("cannot load %ls (error %lu)\n", path, (unsigned long)GetLastError());
+    }
+    return library;
+}
+
+static anyFunction findCall(HMODULE library, const char *name)
+{
+    return (anyFunction)GetProcAddress(library, name);
+}
+
+#else
+
+typedef void *anyFunction;
+
+static void *openLibrary(void)
+{
+    const char *path = getenv("TOKENFILE_LIBRARY");
+    if (path == NULL || *path == '\0') {
+        path = TOKENFILE_LIBRARY_PATH;
+    }
+    void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (library == NULL) {
+        printf("cannot load %s: %s\n", path, dlerror());
+    }
+    return library;
+}
+
+static anyFunction findCall(void *library, const char *name)
+{
+    return dlsym(library, name);
+}
+
+#endif
+
+/* Finds `name` and stores it in `*call`; a function pointer of any type. */
+#define FIND(library, api, name)                                                                   \
+    do {                                                                                           \
+        anyFunction found = findCall((library), #name);                                           \
+        if (found == NULL) {                                                                       \
+            printf("the library has no call %s\n", #name);                                        \
+            return 0;                                                                              \
+        }                                                                                          \
+        memcpy(&(api)->name, &found, sizeof found);                                               \
+    } while (0)
+
+static int loadTokenfile(struct tokenfile *api)
+{
+    _Static_assert(sizeof(anyFunction) == sizeof api->getLine, "function pointers differ in size");
+    void *library = (void *)openLibrary();
+    if (library == NULL) {
+        return 0;
+    }
+    /* The library stays loaded until the program ends. */
+    FIND(library, api, openFileHandle);
+    FIND(library, api, closeFileHandle);
+    FIND(library, api, getLine);
+    FIND(library, api, getInt);
+    FIND(library, api, getDouble);
+    FIND(library, api, lastErrorMessage);
+    return 1;
+}
+
+/* Prints the message of the call that just failed; returns the exit status. */
+static int failed(const struct tokenfile *api, const char *call)
+{
+    wchar_t message[messageRoom + 1];
+    api->lastErrorMessage(message);
+    message[messageRoom] = L'\0'; /* a message of 255 or more has none */
+    size_t length = wcslen(message);
+    if (length > 0 && message[length - 1] == L'\n') {
+        message[length - 1] = L'\0'; /* some messages end in a line feed */
+    }
+    printf("%s failed: %ls\n", call, message);
+    return 1;
+}
+
+/* Reads a count, then that many integers, and prints them. */
+static int readIntegers(const struct tokenfile *api, int32_t handle)
+{
+    int32_t count = 0;
+    if (!api->getInt(handle, &count)) {
+        return failed(api, "getInt");
+    }
+    printf("integers (%d):", (int)count);
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t value = 0;
+        if (!api->getInt(handle, &value)) {
+            printf("\n");
+            return failed(api, "getInt");
+        }
+        printf(" %d", (int)value);
+    }
+    printf("\n");
+    return 0;
+}
+
+/* Reads a count, then that many real numbers, and prints them. */
+static int readReals(const struct tokenfile *api, int32_t handle)
+{
+    int32_t count = 0;
+    if (!api->getInt(handle, &count)) {
+        return failed(api, "getInt");
+    }
+    printf("reals (%d):", (int)count);
+    for (int32_t i = 0; i < count; ++i) {
+        double value = 0.0;
+        if (!api->getDouble(handle, &value)) {
+            printf("\n");
+            return failed(api, "getDouble");
+        }
+        printf(" %g", value);
+    }
+    printf("\n");
+    return 0;
+}
+
+/* Prints every line up to the end of the file; getLine records no message
+ * there, so its failure needs no explanation. */
+static void readLines(const struct tokenfile *api, int32_t handle)
+{
+    wchar_t line[lineRoom];
+    int count = 0;
+    while (api->getLine(handle, line, lineRoom)) {
+        printf("line: %ls", line);
+        ++count;
+    }
+    printf("end of file after %d more line(s)\n", count);
+}
+
+int main(int argc, char **argv)
+{
+    /* The host's locale decides how file names and output are converted. */
+    setlocale(LC_ALL, "");
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s FILE\n", argv[0]);
+        return 2;
+    }
+    struct tokenfile api;
+    if (!loadTokenfile(&api)) {
+        return 1;
+    }
+
+    wchar_t name[1024];
+    if (mbstowcs(name, argv[1], sizeof name / sizeof name[0]) >= sizeof name / sizeof name[0]) {
+        printf("cannot convert the file name %s\n", argv[1]);
+        return 1;
+    }
+    int32_t handle = -1;
+    if (!api.openFileHandle(name, &handle)) {
+        return failed(&api, "openFileHandle");
+    }
+    printf("opened %s as handle %d\n", argv[1], (int)handle);
+
+    wchar_t title[lineRoom];
+    if (!api.getLine(handle, title, lineRoom)) {
+        printf("the file has no title line\n");
+        api.closeFileHandle(handle);
+        return 1;
+    }
+    printf("title: %ls", title);
+
+    int status = readIntegers(&api, handle);
+    if (status == 0) {
+        status = readReals(&api, handle);
+    }
+    if (status == 0) {
+        readLines(&api, handle);
+    }
+    if (!api.closeFileHandle(handle)) {
+        return failed(&api, "closeFileHandle");
+    }
+    return status;
+}

@@ -1,0 +1,138 @@
+// Decoding on POSIX: UTF-8 in the plain "C"/"POSIX" locale and in UTF-8
+// locales, including characters split across the stream's read blocks;
+// bytes that do not decode end reading with the error indicator set.
+//
+// POSIX only: on Windows the C runtime's "C" locale maps each byte to one
+// character instead, and these tests are skipped.
+
+#include "platform/input_stream.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+namespace tokenfile::testing {
+namespace {
+
+#if defined(_WIN32)
+#define TOKENFILE_POSIX_ONLY() GTEST_SKIP() << "POSIX only: UTF-8 decoding in the C locale"
+#else
+#define TOKENFILE_POSIX_ONLY() static_cast<void>(0)
+#endif
+
+std::vector<std::wstring> readLines(int32_t handle)
+{
+    std::vector<wchar_t> buffer(inputStream::blockSize * 2);
+    std::vector<std::wstring> lines;
+    while (getLine(handle, buffer.data(), static_cast<int32_t>(buffer.size())) == 1) {
+        lines.emplace_back(buffer.data());
+    }
+    return lines;
+}
+
+struct decodedFile {
+    const char* what;
+    std::string bytes;
+    std::vector<std::wstring> lines;
+};
+
+// `encoded` placed so that its first byte is the last of the first read
+// block, splitting the character across two blocks.
+decodedFile splitAtBlockEnd(const char* what, const std::string& encoded, const std::wstring& decoded)
+{
+    const std::string padding(inputStream::blockSize - 1, 'p');
+    return {what, padding + encoded + "\n", {std::wstring(padding.begin(), padding.end()) + decoded + L"\n"}};
+}
+
+const std::vector<decodedFile> decodedFiles = {
+    {"accented letters", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e\nna\xC3\xAFve caf\xC3\xA9\n",
+     {L"Crème brûlée\n", L"naïve café\n"}},
+    {"three-byte characters", "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC\n", {L"日本 €\n"}},
+    {"four-byte character", "smile \xF0\x9F\x98\x80\n", {L"smile \U0001F600\n"}},
+    splitAtBlockEnd("two-byte character split across blocks", "\xC3\xA9", L"é"),
+    splitAtBlockEnd("three-byte character split across blocks", "\xE2\x82\xAC", L"€"),
+    splitAtBlockEnd("four-byte character split across blocks", "\xF0\x9F\x98\x80", L"\U0001F600"),
+};
+
+TEST(Decoding, Utf8FileReadsWholeInCAndUtf8Locales)
+{
+    TOKENFILE_POSIX_ONLY();
+    if (sizeof(wchar_t) < 4) {
+        GTEST_SKIP() << "needs a 32-bit wchar_t";
+    }
+    scratchDir dir;
+    for (const char* localeName : {"C", "POSIX", "C.UTF-8"}) {
+        SCOPED_TRACE(localeName);
+        if (std::setlocale(LC_ALL, localeName) == nullptr) {
+            ADD_FAILURE() << "locale not available";
+            continue;
+        }
+        for (const decodedFile& file : decodedFiles) {
+            SCOPED_TRACE(file.what);
+            const int32_t handle = openOrFail(dir.write("utf8.txt", file.bytes));
+            EXPECT_EQ(readLines(handle), file.lines);
+            EXPECT_EQ(closeFileHandle(handle), 1);
+        }
+    }
+    std::setlocale(LC_ALL, "C");
+}
+
+// Each case stands between "before" and "after" on the second line.
+TEST(Decoding, BytesThatDoNotDecodeEndReadingAsAReadError)
+{
+    TOKENFILE_POSIX_ONLY();
+    struct badBytes {
+        const char* what;
+        std::string bytes;
+    };
+    const badBytes cases[] = {
+        {"lone continuation byte", "\x80"},
+        {"byte that never starts a character", "\xFF"},
+        {"overlong form", "\xC0\xAF"},
+        {"overlong three-byte form", "\xE0\x80\xAF"},
+        {"encoded surrogate", "\xED\xA0\x80"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80"},
+        {"lead byte followed by ASCII", "\xC3" "A"},
+    };
+    scratchDir dir;
+    for (const badBytes& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring name = dir.write("bad.txt", "good\nbefore" + c.bytes + "after\nmore\n");
+        const int32_t handle = openOrFail(name);
+        EXPECT_EQ(readLines(handle), (std::vector<std::wstring>{L"good\n", L"before"}));
+        wchar_t line[16];
+        EXPECT_EQ(getLine(handle, line, 16), 0) << "the error indicator stays set";
+        int32_t value = 0;
+        EXPECT_EQ(getInt(handle, &value), 0);
+        EXPECT_EQ(lastMessage(), L"error reading file");
+        EXPECT_EQ(closeFileHandle(handle), 1);
+
+        // The stream itself reports a read error, not the end of the file.
+        auto stream = inputStream::open(name.c_str());
+        ASSERT_NE(stream, nullptr);
+        while (stream->getChar() != WEOF) {
+        }
+        EXPECT_TRUE(stream->error());
+        EXPECT_FALSE(stream->eof());
+    }
+}
+
+TEST(Decoding, CharacterCutOffByTheEndOfTheFileIsAReadError)
+{
+    TOKENFILE_POSIX_ONLY();
+    scratchDir dir;
+    const std::wstring name = dir.write("cut.txt", "caf\xC3");
+    const int32_t handle = openOrFail(name);
+    EXPECT_EQ(readLines(handle), std::vector<std::wstring>{L"caf"});
+    auto stream = inputStream::open(name.c_str());
+    ASSERT_NE(stream, nullptr);
+    while (stream->getChar() != WEOF) {
+    }
+    EXPECT_TRUE(stream->error());
+}
+
+} // namespace
+} // namespace tokenfile::testing

@@ -1,0 +1,255 @@
+// getInt: whitespace skipping, the consumed end character, the end-of-file
+// sequence, long runs and the 32-bit range, mixing with getLine, and the line
+// and column counters.
+
+#include "boundary/file_table.h"
+#include "boundary/last_error.h"
+#include "support/case_names.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tokenfile::testing {
+namespace {
+
+// What one getInt call gives. An empty message means the call recorded none,
+// so the message from before the call is still there.
+struct intRead {
+    int32_t result;
+    int32_t value;
+    std::wstring message;
+};
+
+constexpr int32_t untouched = -77;
+const std::wstring earlier = L"earlier message";
+const std::wstring digitExpected = L"Digit expected\n";
+const std::wstring readError = L"error reading file";
+
+void expectRead(int32_t handle, const intRead& expected, std::size_t call)
+{
+    reportError(earlier.c_str());
+    int32_t value = untouched;
+    EXPECT_EQ(getInt(handle, &value), expected.result) << "call " << call;
+    EXPECT_EQ(value, expected.value) << "call " << call;
+    EXPECT_EQ(lastMessage(), expected.message.empty() ? earlier : expected.message)
+        << "call " << call;
+}
+
+// Opens a file holding `text` and makes one getInt call per expected read.
+void expectInts(const std::string& text, const std::vector<intRead>& reads)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", text));
+    for (std::size_t call = 0; call < reads.size(); ++call) {
+        expectRead(handle, reads[call], call);
+    }
+    closeFileHandle(handle);
+}
+
+intRead ok(int32_t value)
+{
+    return {1, value, L""};
+}
+const intRead noDigit{0, 0, digitExpected};
+const intRead failed{0, untouched, readError};
+
+struct intCase {
+    const char* what;
+    std::string text;
+    std::vector<intRead> reads;
+};
+
+void PrintTo(const intCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class IntegerReader : public ::testing::TestWithParam<intCase> {};
+
+TEST_P(IntegerReader, ReadsTheTokensOfTheFile)
+{
+    SCOPED_TRACE(GetParam().what);
+    expectInts(GetParam().text, GetParam().reads);
+}
+
+const intCase separatorCases[] = {
+    {"blanks, tabs and line ends are skipped", " \t\n\v\f\r42 \t\n7", {ok(42), ok(7)}},
+    {"a comma separates and is consumed", "12,34", {ok(12), ok(34), failed}},
+    {"a second comma is an empty token", "12,,34", {ok(12), noDigit, ok(34)}},
+    {"any other character separates", "1;2x3_4", {ok(1), ok(2), ok(3), ok(4)}},
+    {"a minus sign is no digit", "-5", {noDigit, ok(5)}},
+    {"a plus sign is no digit", "+5", {noDigit, ok(5)}},
+    {"a point ends the number", "3.5", {ok(3), ok(5)}},
+    {"a letter ends the number", "12a5", {ok(12), ok(5)}},
+    {"a letter before the digits is consumed", "x5", {noDigit, ok(5)}},
+#ifndef _WIN32
+    // Decoded as UTF-8, the two bytes are one character.
+    {"a non-ASCII character separates", "1\xc3\xa9" "2", {ok(1), ok(2), failed}},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Separators, IntegerReader, ::testing::ValuesIn(separatorCases),
+                         nameFromWhat());
+
+const intCase endOfFileCases[] = {
+    {"a line feed after the last number", "12\n", {ok(12), noDigit, failed, failed}},
+    {"nothing after the last number", "12", {ok(12), failed, failed}},
+    {"an empty file", "", {noDigit, failed, failed}},
+    {"only whitespace", " \n\t ", {noDigit, failed}},
+    {"a separator as the last character", "12a", {ok(12), noDigit, failed}},
+};
+INSTANTIATE_TEST_SUITE_P(EndOfFile, IntegerReader, ::testing::ValuesIn(endOfFileCases),
+                         nameFromWhat());
+
+const std::string threeHundredZeros(300, '0');
+const std::string threeHundredOnes(300, '1');
+// Longer than the stream's block, so that the run is read in pieces.
+const std::string seventyThousandZeros(70000, '0');
+
+const intCase valueCases[] = {
+    {"zero", "0", {ok(0)}},
+    {"leading zeros count for nothing", "007", {ok(7)}},
+    {"three hundred zeros and a 7", threeHundredZeros + "7 8", {ok(7), ok(8)}},
+    {"a run longer than a read block", seventyThousandZeros + "42 9", {ok(42), ok(9)}},
+    {"the largest value", "2147483647", {ok(2147483647)}},
+    {"just beyond the range saturates", "2147483648", {ok(2147483647)}},
+    {"beyond 32 unsigned bits saturates", "4294967296", {ok(2147483647)}},
+    {"far beyond 64 bits saturates", "99999999999999999999999", {ok(2147483647)}},
+    {"a run of 300 digits is read whole", threeHundredOnes + ",5", {ok(2147483647), ok(5)}},
+    {"leading zeros before a large value", threeHundredZeros + "2147483647",
+     {ok(2147483647)}},
+};
+INSTANTIATE_TEST_SUITE_P(Values, IntegerReader, ::testing::ValuesIn(valueCases),
+                         nameFromWhat());
+
+TEST(IntegerReaderArguments, NullValueFailsWithoutConsumingTheNumber)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "5"));
+    EXPECT_EQ(getInt(handle, nullptr), 0);
+    EXPECT_EQ(lastMessage(), readError);
+    expectRead(handle, ok(5), 1);
+}
+
+// getLine and the token readers share the position of one handle.
+TEST(IntegerReaderWithGetLine, LineFeedEndingTheNumberIsConsumed)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "12\nnext\n"));
+    expectRead(handle, ok(12), 0);
+    wchar_t line[16];
+    ASSERT_EQ(getLine(handle, line, 16), 1);
+    EXPECT_EQ(std::wstring(line), L"next\n");
+}
+
+TEST(IntegerReaderWithGetLine, BlankBeforeTheLineFeedLeavesTheLineFeed)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "12 \nnext\n"));
+    expectRead(handle, ok(12), 0);
+    wchar_t line[16];
+    ASSERT_EQ(getLine(handle, line, 16), 1);
+    EXPECT_EQ(std::wstring(line), L"\n");
+}
+
+TEST(IntegerReaderWithGetLine, NumberAfterALineIsRead)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "header 1 2\n 34\n"));
+    wchar_t line[16];
+    ASSERT_EQ(getLine(handle, line, 16), 1);
+    expectRead(handle, ok(34), 0);
+}
+
+TEST(IntegerReaderWithGetLine, LineThatMeetsTheEndMakesTheNextTokenCallFail)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "ab"));
+    wchar_t line[16];
+    ASSERT_EQ(getLine(handle, line, 16), 1);
+    EXPECT_EQ(std::wstring(line), L"ab");
+    expectRead(handle, failed, 0);
+}
+
+TEST(IntegerReaderWithGetLine, LineThatFillsItsBufferExactlyDoesNotMeetTheEnd)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "ab"));
+    wchar_t line[3];
+    ASSERT_EQ(getLine(handle, line, 3), 1);
+    EXPECT_EQ(std::wstring(line), L"ab");
+    // The end is met by this call's own read, not by getLine's.
+    expectRead(handle, noDigit, 0);
+    expectRead(handle, failed, 1);
+}
+
+TEST(IntegerReaderWithGetLine, FailedLineReadAtTheEndMakesTheNextTokenCallFail)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "5\n"));
+    expectRead(handle, ok(5), 0);
+    wchar_t line[16];
+    EXPECT_EQ(getLine(handle, line, 16), 0);
+    expectRead(handle, failed, 1);
+}
+
+// The counters after a number of getInt calls.
+struct counterCase {
+    const char* what;
+    std::string text;
+    int calls;
+    int32_t line;
+    int32_t column;
+};
+
+void PrintTo(const counterCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class IntegerReaderCounters : public ::testing::TestWithParam<counterCase> {};
+
+TEST_P(IntegerReaderCounters, AdvanceWithEveryCharacterTaken)
+{
+    const counterCase& c = GetParam();
+    SCOPED_TRACE(c.what);
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", c.text));
+    for (int call = 0; call < c.calls; ++call) {
+        int32_t value = 0;
+        getInt(handle, &value);
+    }
+    const fileInfo& record = *fileTable.at(static_cast<std::size_t>(handle));
+    EXPECT_EQ(record.line(), c.line);
+    EXPECT_EQ(record.column(), c.column);
+}
+
+const counterCase counterCases[] = {
+    {"a fresh record", "12", 0, 1, 0},
+    {"a number ended by a line feed", " 12\n", 1, 2, 0},
+    {"a number ended by a blank", "12 34", 1, 1, 3},
+    {"the end-of-file mark counts as a column", "12 34", 2, 1, 6},
+    {"skipped line feeds", "\n\n7,", 1, 3, 2},
+    {"a failed read at the end takes nothing", "", 3, 1, 1},
+    {"a non-ASCII separator is one column", "1\xc3\xa9" "2", 1, 1, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Counters, IntegerReaderCounters, ::testing::ValuesIn(counterCases),
+                         nameFromWhat());
+
+TEST(IntegerReaderCounters, GetLineLeavesTheCountersAlone)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "abc\n12 "));
+    wchar_t line[16];
+    ASSERT_EQ(getLine(handle, line, 16), 1);
+    expectRead(handle, ok(12), 0);
+    const fileInfo& record = *fileTable.at(static_cast<std::size_t>(handle));
+    EXPECT_EQ(record.line(), 1);
+    EXPECT_EQ(record.column(), 3);
+}
+
+} // namespace
+} // namespace tokenfile::testing

@@ -1,0 +1,201 @@
+// getLine: whole lines with their line feeds, long lines in pieces, the sizes
+// that read nothing, and the end of the file, which records no message.
+
+#include "boundary/file_table.h"
+#include "platform/input_stream.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace tokenfile::testing {
+namespace {
+
+// Reads lines until getLine fails, with room for `size` characters each.
+std::vector<std::wstring> readAll(int32_t handle, int32_t size)
+{
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(size));
+    std::vector<std::wstring> lines;
+    while (getLine(handle, buffer.data(), size) == 1) {
+        lines.emplace_back(buffer.data());
+    }
+    return lines;
+}
+
+struct lineFile {
+    const char* what;
+    std::string bytes;
+    std::vector<std::wstring> lines;
+};
+
+const std::string longLine(inputStream::blockSize + 4500, 'a');
+
+const std::vector<lineFile> lineFiles = {
+    {"empty file", "", {}},
+    {"last line without line feed", "first\nlast", {L"first\n", L"last"}},
+    {"blank lines and blanks kept", "\n  padded  \n\n", {L"\n", L"  padded  \n", L"\n"}},
+    {"lone line feed", "\n", {L"\n"}},
+    {"line longer than a read block", longLine + "\nend\n",
+     {std::wstring(longLine.begin(), longLine.end()) + L"\n", L"end\n"}},
+#if !defined(_WIN32)
+    // POSIX text mode is binary: a carriage return stays in the line.
+    {"carriage returns kept", "a\r\nb\r\n", {L"a\r\n", L"b\r\n"}},
+#endif
+};
+
+TEST(LineReader, ReadsEachLineWithItsLineFeedThenFailsAtTheEnd)
+{
+    scratchDir dir;
+    for (const lineFile& file : lineFiles) {
+        SCOPED_TRACE(file.what);
+        const int32_t handle = openOrFail(dir.write("lines.txt", file.bytes));
+        EXPECT_EQ(readAll(handle, static_cast<int32_t>(longLine.size()) + 10), file.lines);
+        wchar_t buffer[8];
+        EXPECT_EQ(getLine(handle, buffer, 8), 0) << "the end of the file stays reached";
+        EXPECT_EQ(closeFileHandle(handle), 1);
+    }
+}
+
+// A size smaller than a line cuts it into pieces of size - 1 characters; the
+// last piece of each line ends with its line feed.
+TEST(LineReader, LongLinesArriveInPiecesThatJoinIntoTheFile)
+{
+    scratchDir dir;
+    for (const lineFile& file : lineFiles) {
+        for (int32_t size : {2, 3, 4, 1000}) {
+            SCOPED_TRACE(std::string(file.what) + ", size " + std::to_string(size));
+            const int32_t handle = openOrFail(dir.write("lines.txt", file.bytes));
+            const std::vector<std::wstring> pieces = readAll(handle, size);
+            std::wstring joined;
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const std::wstring& piece = pieces[i];
+                joined += piece;
+                ASSERT_FALSE(piece.empty());
+                EXPECT_EQ(piece.find(L'\n'), piece.back() == L'\n' ? piece.size() - 1 : std::wstring::npos)
+                    << "a piece never runs past a line feed";
+                if (piece.back() != L'\n' && i + 1 != pieces.size()) {
+                    EXPECT_EQ(piece.size(), static_cast<std::size_t>(size - 1)) << "a cut piece fills the buffer";
+                }
+            }
+            std::wstring whole;
+            for (const std::wstring& line : file.lines) {
+                whole += line;
+            }
+            EXPECT_EQ(joined, whole);
+            EXPECT_EQ(closeFileHandle(handle), 1);
+        }
+    }
+}
+
+TEST(LineReader, SizeFourSplitsSixLettersIntoThreeLettersTwiceThenTheLineFeed)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("a.txt", "abcdef\n"));
+    EXPECT_EQ(readAll(handle, 4), (std::vector<std::wstring>{L"abc", L"def", L"\n"}));
+}
+
+// Sizes below 1 read nothing and record nothing; size 1 succeeds with an
+// empty text and reads nothing either.
+TEST(LineReader, SizesBelowTwoTakeNoCharacter)
+{
+    struct sizeCase {
+        int32_t size;
+        int32_t result;
+    };
+    const sizeCase cases[] = {{0, 0}, {-1, 0}, {INT32_MIN, 0}, {1, 1}};
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("a.txt", "abc\n"));
+    ASSERT_EQ(closeFileHandle(50), 0);
+    for (const sizeCase& c : cases) {
+        SCOPED_TRACE(c.size);
+        wchar_t buffer[4] = {L'#', L'#', L'#', L'#'};
+        EXPECT_EQ(getLine(handle, buffer, c.size), c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(buffer[0], L'\0');
+        }
+        EXPECT_EQ(buffer[1], L'#');
+        EXPECT_EQ(lastMessage(), L"File 50 does not exist");
+    }
+    wchar_t line[8];
+    ASSERT_EQ(getLine(handle, line, 8), 1);
+    EXPECT_STREQ(line, L"abc\n");
+}
+
+TEST(LineReader, EndOfFileKeepsTheEarlierMessage)
+{
+    scratchDir dir;
+    for (const char* bytes : {"", "only\n"}) {
+        SCOPED_TRACE(bytes);
+        const int32_t handle = openOrFail(dir.write("a.txt", bytes));
+        ASSERT_EQ(getInt(handle + 1, nullptr), 0);
+        const std::wstring earlier = lastMessage();
+        readAll(handle, 16);
+        wchar_t line[16];
+        EXPECT_EQ(getLine(handle, line, 16), 0);
+        EXPECT_EQ(lastMessage(), earlier);
+        EXPECT_EQ(closeFileHandle(handle), 1);
+    }
+}
+
+#if defined(__linux__)
+// Linux only: reading /proc/self/mem from its start fails with EIO, a real
+// read error.
+TEST(LineReader, ReadErrorFailsWithoutMessageAndStays)
+{
+    const int32_t handle = openOrFail(L"/proc/self/mem");
+    ASSERT_EQ(closeFileHandle(50), 0);
+    wchar_t line[16];
+    EXPECT_EQ(getLine(handle, line, 16), 0);
+    EXPECT_EQ(getLine(handle, line, 16), 0);
+    EXPECT_EQ(lastMessage(), L"File 50 does not exist");
+    int32_t value = 3;
+    EXPECT_EQ(getInt(handle, &value), 0);
+    EXPECT_EQ(lastMessage(), L"error reading file");
+    EXPECT_EQ(value, 3);
+
+    auto stream = inputStream::open(L"/proc/self/mem");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->getChar(), WEOF);
+    EXPECT_TRUE(stream->error());
+    EXPECT_FALSE(stream->eof());
+}
+#endif
+
+TEST(LineReader, LeavesTheTokenCountersAlone)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("a.txt", "one\ntwo\n"));
+    readAll(handle, 3);
+    const fileInfo* record = fileTable[static_cast<std::size_t>(handle)];
+    EXPECT_EQ(record->line(), 1);
+    EXPECT_EQ(record->column(), 0);
+}
+
+// The character that ends a number is consumed, so a line feed right after
+// it is gone and a blank before it leaves the line feed for getLine.
+TEST(LineReader, ContinuesAfterTheCharacterThatEndedANumber)
+{
+    struct afterNumber {
+        const char* bytes;
+        const wchar_t* line;
+    };
+    const afterNumber cases[] = {{"12\nnext\n", L"next\n"}, {"12 \nnext\n", L"\n"}};
+    scratchDir dir;
+    for (const afterNumber& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const int32_t handle = openOrFail(dir.write("a.txt", c.bytes));
+        int32_t value = 0;
+        ASSERT_EQ(getInt(handle, &value), 1);
+        EXPECT_EQ(value, 12);
+        wchar_t line[16];
+        ASSERT_EQ(getLine(handle, line, 16), 1);
+        EXPECT_STREQ(line, c.line);
+        EXPECT_EQ(closeFileHandle(handle), 1);
+    }
+}
+
+} // namespace
+} // namespace tokenfile::testing

@@ -1,0 +1,136 @@
+// Decoding under host locales that are not UTF-8: the C library's multibyte
+// conversion decides, including characters split across the stream's read
+// blocks, and bytes it rejects end reading as a read error.
+//
+// POSIX only. The locales are generated into the build tree (see
+// tests/CMakeLists.txt) and found through LOCPATH.
+
+#include "platform/input_stream.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace tokenfile::testing {
+namespace {
+
+std::vector<std::wstring> readLines(int32_t handle)
+{
+    std::vector<wchar_t> buffer(inputStream::blockSize * 2);
+    std::vector<std::wstring> lines;
+    while (getLine(handle, buffer.data(), static_cast<int32_t>(buffer.size())) == 1) {
+        lines.emplace_back(buffer.data());
+    }
+    return lines;
+}
+
+struct localeFile {
+    const char* what;
+    std::string bytes;
+    std::vector<std::wstring> lines;
+};
+
+void expectLines(const std::vector<localeFile>& files)
+{
+    scratchDir dir;
+    for (const localeFile& file : files) {
+        SCOPED_TRACE(file.what);
+        const int32_t handle = openOrFail(dir.write("text.txt", file.bytes));
+        EXPECT_EQ(readLines(handle), file.lines);
+        EXPECT_EQ(closeFileHandle(handle), 1);
+    }
+}
+
+const std::string padding(inputStream::blockSize - 1, 'p');
+const std::wstring widePadding(padding.begin(), padding.end());
+
+// Runs each test under the locale `name`; skips (fails under CI, which
+// installs the locale sources) when it is missing.
+class localeTest : public ::testing::Test {
+protected:
+    explicit localeTest(const char* name) : m_Name(name) {}
+
+    void SetUp() override
+    {
+        if (std::setlocale(LC_ALL, m_Name) != nullptr) {
+            return;
+        }
+        const char* folder = std::getenv("LOCPATH");
+        const std::string reason = std::string(m_Name)
+            + " is not available (it is made by localedef from the locales package into "
+            + (folder != nullptr ? folder : "LOCPATH, which is not set") + ")";
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string(ci) == "true") {
+            FAIL() << reason;
+        }
+        GTEST_SKIP() << reason;
+    }
+
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+
+private:
+    const char* m_Name;
+};
+
+class Latin1Locale : public localeTest {
+protected:
+    Latin1Locale() : localeTest("de_DE.ISO-8859-1") {}
+};
+
+class EucJpLocale : public localeTest {
+protected:
+    EucJpLocale() : localeTest("ja_JP.EUC-JP") {}
+};
+
+TEST_F(Latin1Locale, EachByteIsItsCharacter)
+{
+    expectLines({
+        {"accented letters", "caf\xE9 na\xEFve\n", {L"café naïve\n"}},
+        {"UTF-8 bytes are two characters here", "\xC3\xA9\n", {L"Ã©\n"}},
+    });
+}
+
+TEST_F(EucJpLocale, DecodesCharactersSplitAcrossBlocks)
+{
+    expectLines({
+        {"two-byte characters", "\xC6\xFC\xCB\xDC\n", {L"日本\n"}},
+        {"character split across blocks", padding + "\xC6\xFC\n", {widePadding + L"日\n"}},
+    });
+}
+
+TEST_F(EucJpLocale, BytesTheLocaleRejectsEndReadingAsAReadError)
+{
+    struct rejected {
+        const char* what;
+        std::string bytes;
+        std::vector<std::wstring> lines;
+    };
+    const rejected cases[] = {
+        {"lead byte followed by ASCII", "good\nbefore\xC6" "after\n", {L"good\n", L"before"}},
+        {"character cut off by the end of the file", "good\nbefore\xC6", {L"good\n", L"before"}},
+    };
+    scratchDir dir;
+    for (const rejected& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring name = dir.write("bad.txt", c.bytes);
+        const int32_t handle = openOrFail(name);
+        EXPECT_EQ(readLines(handle), c.lines);
+        int32_t value = 0;
+        EXPECT_EQ(getInt(handle, &value), 0);
+        EXPECT_EQ(lastMessage(), L"error reading file");
+        EXPECT_EQ(closeFileHandle(handle), 1);
+
+        auto stream = inputStream::open(name.c_str());
+        ASSERT_NE(stream, nullptr);
+        while (stream->getChar() != WEOF) {
+        }
+        EXPECT_TRUE(stream->error());
+    }
+}
+
+} // namespace
+} // namespace tokenfile::testing

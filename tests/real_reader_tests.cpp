@@ -1,0 +1,272 @@
+// getDouble: the token's shape (digits, point, exponent), the consumed end
+// character, the end-of-file sequence, and results that match the C
+// library's conversion in the "C" locale bit for bit, long tokens included.
+
+#include "boundary/file_table.h"
+#include "boundary/last_error.h"
+#include "support/case_names.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tokenfile::testing {
+namespace {
+
+constexpr double untouched = -1.25;
+const std::wstring earlier = L"earlier message";
+const std::wstring digitOrPointExpected = L"Digit or '.' expected\n";
+const std::wstring readError = L"error reading file";
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// What one getDouble call gives. An empty message means the call recorded
+// none, so the message from before the call is still there.
+struct realRead {
+    int32_t result;
+    double value;
+    std::wstring message;
+};
+
+realRead ok(double value)
+{
+    return {1, value, L""};
+}
+const realRead noNumber{0, 0.0, digitOrPointExpected};
+const realRead failed{0, untouched, readError};
+
+// Compares the bits, so that a wrong last digit, -0.0 or a NaN shows.
+void expectSameDouble(double actual, double expected, const std::string& where)
+{
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(actual), std::bit_cast<std::uint64_t>(expected))
+        << where << ": read " << actual << ", expected " << expected;
+}
+
+void expectRead(int32_t handle, const realRead& expected, std::size_t call)
+{
+    const std::string where = "call " + std::to_string(call);
+    reportError(earlier.c_str());
+    double value = untouched;
+    EXPECT_EQ(getDouble(handle, &value), expected.result) << where;
+    expectSameDouble(value, expected.value, where);
+    EXPECT_EQ(lastMessage(), expected.message.empty() ? earlier : expected.message) << where;
+}
+
+// Opens a file holding `text` and makes one getDouble call per expected read.
+void expectDoubles(const std::string& text, const std::vector<realRead>& reads)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", text));
+    for (std::size_t call = 0; call < reads.size(); ++call) {
+        expectRead(handle, reads[call], call);
+    }
+    closeFileHandle(handle);
+}
+
+struct realCase {
+    const char* what;
+    std::string text;
+    std::vector<realRead> reads;
+};
+
+void PrintTo(const realCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class RealReader : public ::testing::TestWithParam<realCase> {};
+
+TEST_P(RealReader, ReadsTheTokensOfTheFile)
+{
+    SCOPED_TRACE(GetParam().what);
+    expectDoubles(GetParam().text, GetParam().reads);
+}
+
+const realCase shapeCases[] = {
+    {"digits, point and fraction", "3.25", {ok(3.25)}},
+    {"a fraction without integer digits", ".5", {ok(0.5)}},
+    {"a point without fraction digits", "7.", {ok(7.0)}},
+    {"a point alone converts to zero", ". 2", {ok(0.0), ok(2.0)}},
+    {"leading zeros", "007.50", {ok(7.5)}},
+    {"a small e exponent", "1e5", {ok(100000.0)}},
+    {"a capital E exponent", "1E5", {ok(100000.0)}},
+    {"an exponent after a fraction", "2.5e3", {ok(2500.0)}},
+    {"an e without digits is ignored", "1e 2", {ok(1.0), ok(2.0)}},
+    {"no sign after the e", "1e-5", {ok(1.0), ok(5.0)}},
+    {"point e digits converts to zero", ".e5 4", {ok(0.0), ok(4.0)}},
+    {"a second point ends the token", "1.5.3", {ok(1.5), ok(3.0)}},
+    {"a second e ends the token", "1e2e3", {ok(100.0), ok(3.0)}},
+    {"a huge exponent overflows to infinity", "1e999", {ok(infinity)}},
+    {"a zero with a huge exponent stays zero", "0e999999999999999999", {ok(0.0)}},
+};
+INSTANTIATE_TEST_SUITE_P(Shapes, RealReader, ::testing::ValuesIn(shapeCases), nameFromWhat());
+
+const realCase separatorCases[] = {
+    {"whitespace is skipped", " \t\n\v\f\r0.5 \n2", {ok(0.5), ok(2.0)}},
+    {"a comma separates and is consumed", "1.5,2.5", {ok(1.5), ok(2.5)}},
+    {"a second comma is an empty token", "1,,2", {ok(1.0), noNumber, ok(2.0)}},
+    {"a minus sign is neither digit nor point", "-2.5", {noNumber, ok(2.5)}},
+    {"an e first is not taken into the token", "e5", {noNumber, ok(5.0)}},
+    {"a letter ends the token", "2.5x1", {ok(2.5), ok(1.0)}},
+};
+INSTANTIATE_TEST_SUITE_P(Separators, RealReader, ::testing::ValuesIn(separatorCases),
+                         nameFromWhat());
+
+const realCase endOfFileCases[] = {
+    {"a line feed after the last number", "3.25\n", {ok(3.25), noNumber, failed, failed}},
+    {"nothing after the last number", "2", {ok(2.0), failed}},
+    {"an exponent mark as the last character", "1.5e", {ok(1.5), failed}},
+    {"an empty file", "", {noNumber, failed}},
+    {"only whitespace", "  \n", {noNumber, failed}},
+};
+INSTANTIATE_TEST_SUITE_P(EndOfFile, RealReader, ::testing::ValuesIn(endOfFileCases),
+                         nameFromWhat());
+
+TEST(RealReaderArguments, NullValueFailsWithoutConsumingTheNumber)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "0.5"));
+    EXPECT_EQ(getDouble(handle, nullptr), 0);
+    EXPECT_EQ(lastMessage(), readError);
+    expectRead(handle, ok(0.5), 1);
+}
+
+TEST(RealReaderWithGetLine, LineThatFillsItsBufferExactlyDoesNotMeetTheEnd)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "ab"));
+    wchar_t line[3];
+    ASSERT_EQ(getLine(handle, line, 3), 1);
+    expectRead(handle, noNumber, 0);
+    expectRead(handle, failed, 1);
+}
+
+TEST(RealReaderWithGetLine, LineThatMeetsTheEndMakesTheNextTokenCallFail)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "1.5 ab"));
+    expectRead(handle, ok(1.5), 0);
+    wchar_t line[16];
+    ASSERT_EQ(getLine(handle, line, 16), 1);
+    EXPECT_EQ(std::wstring(line), L"ab");
+    expectRead(handle, failed, 1);
+}
+
+TEST(RealReaderCounters, AdvanceOverTheTokenAndItsEndCharacter)
+{
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "\n 1.5e3\n2.5,"));
+    const fileInfo& record = *fileTable.at(static_cast<std::size_t>(handle));
+    expectRead(handle, ok(1500.0), 0);
+    EXPECT_EQ(record.line(), 3);
+    EXPECT_EQ(record.column(), 0);
+    expectRead(handle, ok(2.5), 1);
+    EXPECT_EQ(record.line(), 3);
+    EXPECT_EQ(record.column(), 4);
+}
+
+// The reference: the C library's conversion in the "C" locale, which rounds
+// correctly to nearest.
+double referenceConversion(const std::string& token)
+{
+#ifdef _WIN32
+    static const _locale_t cLocale = _create_locale(LC_ALL, "C");
+    return _strtod_l(token.c_str(), nullptr, cLocale);
+#else
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return strtod_l(token.c_str(), nullptr, cLocale);
+#endif
+}
+
+struct hardCase {
+    const char* what;
+    std::string token;
+};
+
+void PrintTo(const hardCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class RealReaderConversion : public ::testing::TestWithParam<hardCase> {};
+
+TEST_P(RealReaderConversion, MatchesTheCLocaleConversionBitForBit)
+{
+    const std::string& token = GetParam().token;
+    scratchDir dir;
+    // The token between two others shows that it was read whole.
+    const int32_t handle = openOrFail(dir.write("numbers.txt", "1 " + token + " 2\n"));
+    double value = untouched;
+    ASSERT_EQ(getDouble(handle, &value), 1);
+    ASSERT_EQ(getDouble(handle, &value), 1);
+    expectSameDouble(value, referenceConversion(token), GetParam().what);
+    ASSERT_EQ(getDouble(handle, &value), 1);
+    EXPECT_EQ(value, 2.0) << "the next call must start after the token";
+}
+
+// d.ddd times ten to the power -exponent, written without an exponent: the
+// token has no room for a sign after its 'e'.
+std::string tiny(const std::string& digits, std::size_t exponent)
+{
+    return "0." + std::string(exponent - 1, '0') + digits;
+}
+
+// Halfway between 1 and the next double, then zeros and a final 1 as the
+// token's `length`th character: only that last digit makes it round up.
+std::string halfwayDecidedAt(std::size_t length)
+{
+    const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";
+    return halfway + std::string(length - halfway.size() - 1, '0') + "1";
+}
+
+const std::string zeros300(300, '0');
+const std::string ones400(400, '1');
+
+const hardCase hardCases[] = {
+    {"one tenth", "0.1"},
+    {"a value of 17 significant digits", "0.30000000000000004"},
+    {"2 to the 53 plus 1 rounds to even", "9007199254740993"},
+    {"2 to the 53 plus 3 rounds to even", "9007199254740995"},
+    {"exactly halfway above one rounds to even",
+     "1.00000000000000011102230246251565404236316680908203125"},
+    {"just above halfway above one rounds up",
+     "1.00000000000000011102230246251565404236316680908203125000000000000000001"},
+    {"more than 17 significant digits", "123456789012345678901234567890"},
+    {"the largest double", "1.7976931348623157e308"},
+    {"just below halfway above the largest double", "1.7976931348623158e308"},
+    {"beyond halfway above the largest double overflows", "1.7976931348623159e308"},
+    {"exactly halfway above the largest double overflows",
+     "17976931348623158079372897140530341507993413271003782693617377898044496829276475094664"
+     "90179775872070963302864166928879109465555478519404026306574886715058206819089020007083"
+     "83676273854845817711531764475730270069855571366959622842914819860834936475292719074168"
+     "444365510704342711559699508093042880177904174497792"},
+    {"far beyond the range overflows", "1e400"},
+    {"the smallest normal double", tiny("22250738585072014", 308)},
+    {"a hard case near the smallest normal", tiny("22250738585072011", 308)},
+    {"the smallest subnormal", tiny("49406564584124654", 324)},
+    {"a subnormal", tiny("15", 310)},
+    {"just above half the smallest subnormal", tiny("24703282292062328", 324)},
+    {"just below half the smallest subnormal underflows", tiny("24703282292062327", 324)},
+    {"far below the range underflows to zero", tiny("1", 400)},
+    {"the last digit that fits 255 characters decides", halfwayDecidedAt(255)},
+    {"the first digit beyond 255 characters decides", halfwayDecidedAt(256)},
+    {"a digit far beyond the read block decides", halfwayDecidedAt(70000)},
+    {"a long fraction of zeros", "0." + zeros300 + "1"},
+    {"a long run of digits", ones400 + ".5"},
+    {"a long run of digits overflows", "1" + zeros300 + "0000000000"},
+    {"a long exponent", "1e" + zeros300 + "5"},
+    {"a long exponent of zeros then a fraction", "0." + zeros300 + "e" + zeros300},
+};
+INSTANTIATE_TEST_SUITE_P(HardCases, RealReaderConversion, ::testing::ValuesIn(hardCases),
+                         nameFromWhat());
+
+} // namespace
+} // namespace tokenfile::testing
