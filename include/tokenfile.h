@@ -8,8 +8,8 @@
  *
  * Common rules:
  *  - Every call returns 1 on success and 0 on failure.
- *  - A failing call records one message (at most 4048 characters), which
- *    lastErrorMessage() copies out. A later success never clears it; only the
+ *  - A failing call records one message (at most 4048 characters; longer
+ *    text is cut to its first 4048), which lastErrorMessage() copies out. A later success never clears it; only the
  *    next failure replaces it. The failures of getLine() after its handle
  *    check (end of file, read error, size below 1) record no message.
  *  - Results are written only through the pointer arguments, and only where
@@ -20,6 +20,49 @@
  *    no locks: call the library from one thread at a time.
  *  - Strings are wide (wchar_t: 16-bit units on Windows, 32-bit elsewhere);
  *    every length counts wchar_t units.
+ *  - Files are only read, never written. The library reads no environment
+ *    variable or settings file. Its diagnostic trace (to "get.log" in the
+ *    current directory) is off, and no call or setting turns it on.
+ *
+ * Token rules (getInt, getDouble):
+ *  - Whitespace before a number is skipped: blank, tab, line feed, vertical
+ *    tab, form feed, carriage return, and beyond ASCII what iswspace() says
+ *    under the current locale.
+ *  - The character that ends a number is consumed, whatever it is, so any
+ *    single character separates two numbers: "12,34" reads as 12 and 34,
+ *    "3.5" as the integers 3 and 5, "1.5.3" as the reals 1.5 and 3. Two
+ *    separators in a row make the second call fail: "12,,34" gives 12, then
+ *    "Digit expected\n", then 34.
+ *  - There is no sign: "-5" fails and consumes the '-', and the next call
+ *    reads 5.
+ *  - The end of the file: the call that meets it where a number should start
+ *    fails with "Digit expected\n" (or "Digit or '.' expected\n"); every
+ *    token call after that fails with "error reading file". So after
+ *    "7\n" a second getInt() gives "Digit expected\n", and after a
+ *    plain "7" it gives "error reading file".
+ *  - getLine() shares the position: after getInt() has read "12\n" the next
+ *    getLine() returns the following line; after "12 \n" it returns just the
+ *    line feed.
+ *
+ * Encoding and locale:
+ *  - Files are read in text mode. On Windows the C runtime turns CR LF into
+ *    LF and a Ctrl-Z ends the file; on POSIX a CR stays in the text of a
+ *    line (and is whitespace to the token calls). A directory is never
+ *    opened; on POSIX a FIFO without a writer does not hang the open.
+ *  - On POSIX a file name is encoded as UTF-8 (a name holding a lone
+ *    surrogate or a value beyond U+10FFFF cannot be opened). A file is
+ *    decoded as UTF-8 when the locale's character set is UTF-8 or the plain
+ *    "C"/"POSIX" locale's ASCII (a host that never calls setlocale() reads
+ *    UTF-8), and by the C library's multibyte conversion otherwise.
+ *  - On Windows the name goes to _wfopen() as it is. In the "C" locale each
+ *    byte is the character of the same value; in any other locale the C
+ *    runtime's multibyte conversion decodes the file.
+ *  - The locale current when the file is opened decides. Bytes that do not
+ *    decode end the reading as a read error does: what stands before them
+ *    reads as usual, and from there every call acts as at the end of the
+ *    file (getLine() returns 0; the token calls fail as above).
+ *  - The decimal point is '.' in every locale, and real numbers are
+ *    converted the same way in every locale.
  */
 #ifndef TOKENFILE_H
 #define TOKENFILE_H
@@ -51,8 +94,8 @@ extern "C" {
  * Opens the file `fileName` for reading in text mode and writes its handle
  * to `*handle`. The lowest free handle is reused first; the first handle is
  * 0. The same file may be open under several handles, each with its own
- * position. On POSIX the wide name is encoded as UTF-8; a directory cannot be
- * opened.
+ * position. A relative name is taken against the current directory. On POSIX
+ * the wide name is encoded as UTF-8; a directory cannot be opened.
  *
  * Returns 1 and writes `*handle`; or returns 0, leaves `*handle` untouched
  * and records one of:
@@ -67,7 +110,8 @@ TOKENFILE_API int32_t openFileHandle(const wchar_t *fileName, int32_t *handle);
  *
  * Returns 1 if the handle named an open file; or returns 0 and records
  *   "File <handle> already closed"   (a handle given out earlier, now closed)
- *   "File <handle> does not exist"   (a handle never given out, or negative)
+ *   "File <handle> does not exist"   (negative, or beyond the highest handle
+ *                                     given out)
  */
 TOKENFILE_API int32_t closeFileHandle(int32_t handle);
 
@@ -79,8 +123,9 @@ TOKENFILE_API int32_t closeFileHandle(int32_t handle);
  * with an empty text.
  *
  * Returns 1 with the text in `buffer`. Returns 0 and records
- *   "getLine(): Handle out of range. <handle>"
- *   "getLine(): Invalid handle <handle>"           (a closed handle)
+ *   "getLine(): Handle out of range. <handle>"   (negative, or beyond the
+ *                                               highest handle given out)
+ *   "getLine(): Invalid handle <handle>"         (a closed handle)
  * Returns 0 and records nothing at the end of the file, on a read error, for
  * a size below 1 or a null buffer.
  */
@@ -89,7 +134,8 @@ TOKENFILE_API int32_t getLine(int32_t handle, wchar_t *buffer, int32_t size);
 /*
  * Skips whitespace, then reads an unsigned decimal integer: the digits up to
  * the first other character, which is consumed too ("12,34" reads as 12 and
- * then 34). A value beyond 2147483647 reads as 2147483647.
+ * then 34; "007" as 7). A run of digits of any length is taken whole; a
+ * value beyond 2147483647 reads as 2147483647.
  *
  * Returns 1 and writes `*value`. Returns 0 and records
  *   "getInt(): Handle out of range. <handle>"   (`*value` untouched)
@@ -106,7 +152,11 @@ TOKENFILE_API int32_t getInt(int32_t handle, int32_t *value);
  * Skips whitespace, then reads an unsigned real number: digits, an optional
  * fraction after a '.', and an optional exponent of 'e' or 'E' and digits
  * (no sign). The character after the number is consumed. The point is '.'
- * in every locale; the value is correctly rounded.
+ * in every locale; the value is correctly rounded. Examples: "3.25" is 3.25,
+ * ".5" is 0.5, "7." is 7.0, "." alone and ".e5" are 0.0 (and succeed),
+ * "1e5" and "1E5" are 100000.0, "1e-5" is 1.0 (the '-' ends the number and
+ * is consumed; the next call reads 5), "1.5.3" is 1.5 and then 3.0, "1e999"
+ * is infinity.
  *
  * Returns 1 and writes `*value`. Returns 0 and records
  *   "getDouble(): Handle out of range. <handle>"   (`*value` untouched)
@@ -120,8 +170,9 @@ TOKENFILE_API int32_t getDouble(int32_t handle, double *value);
 /*
  * Copies the last recorded message into `destination`, which must have room
  * for 255 characters: exactly 255 are written, a shorter message being
- * followed by terminators; a message of 255 characters or more yields its
- * first 255 and no terminator. Reading does not clear the message.
+ * followed by terminators (before any failure all 255 are); a message of 255
+ * characters or more yields its first 255 and no terminator, so give the
+ * buffer a 256th character of your own. Reading does not clear the message.
  *
  * Returns 1; returns 0 and writes nothing when `destination` is null.
  */
