@@ -16,6 +16,12 @@ if(TOKENFILE_SANITIZE OR TOKENFILE_BUILD_FUZZERS)
         -fno-sanitize-recover=all
         -fno-omit-frame-pointer)
     add_compile_options(${tokenfile_sanitizer_flags})
+    # With the instrumentation GCC inlines a replaced operator delete into
+    # code that gets its memory from the replaced operator new, and then
+    # takes the pair's malloc and free for a mismatch.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-mismatched-new-delete>)
+    endif()
     add_link_options(${tokenfile_sanitizer_flags})
     if(TOKENFILE_BUILD_FUZZERS)
         add_compile_options(-fsanitize=fuzzer-no-link)
