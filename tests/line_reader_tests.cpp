@@ -43,6 +43,9 @@ const std::vector<lineFile> lineFiles = {
 #if !defined(_WIN32)
     // POSIX text mode is binary: a carriage return stays in the line.
     {"carriage returns kept", "a\r\nb\r\n", {L"a\r\n", L"b\r\n"}},
+#else
+    // Windows text mode turns CR LF into a line feed; a lone CR stays.
+    {"CR LF becomes a line feed", "a\r\nb\r\n\r", {L"a\n", L"b\n", L"\r"}},
 #endif
 };
 

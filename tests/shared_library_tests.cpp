@@ -2,7 +2,7 @@
 // calls found by name and used through function pointers, and what unloading
 // leaves behind.
 //
-// Linux only (dlopen); skipped elsewhere.
+// Linux (dlopen) and Windows (LoadLibraryW); skipped elsewhere.
 
 #include "boundary/file_table.h"
 #include "support/scratch_dir.h"
@@ -15,12 +15,14 @@
 
 #if defined(__linux__)
 #include <dlfcn.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace tokenfile::testing {
 namespace {
 
-#if defined(__linux__)
+#if defined(__linux__) || defined(_WIN32)
 
 // The library named by TOKENFILE_LIBRARY, which CTest sets to the built one.
 class loadedLibrary {
@@ -30,13 +32,21 @@ public:
         const char* path = std::getenv("TOKENFILE_LIBRARY");
         if (path != nullptr) {
             m_Path = path;
+#if defined(_WIN32)
+            m_Handle = LoadLibraryW(std::filesystem::path(m_Path).wstring().c_str());
+#else
             m_Handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+#endif
         }
     }
     ~loadedLibrary()
     {
         if (m_Handle != nullptr) {
+#if defined(_WIN32)
+            FreeLibrary(m_Handle);
+#else
             dlclose(m_Handle);
+#endif
         }
     }
     loadedLibrary(const loadedLibrary&) = delete;
@@ -45,22 +55,41 @@ public:
     bool loaded() const { return m_Handle != nullptr; }
     const std::string& path() const { return m_Path; }
 
+    // Why the load failed.
+    static std::string error()
+    {
+#if defined(_WIN32)
+        return "error " + std::to_string(GetLastError());
+#else
+        const char* text = dlerror();
+        return text != nullptr ? text : "";
+#endif
+    }
+
     template <class Function>
     Function* find(const char* name) const
     {
+#if defined(_WIN32)
+        return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(m_Handle, name)));
+#else
         return reinterpret_cast<Function*>(dlsym(m_Handle, name));
+#endif
     }
 
 private:
     std::string m_Path;
+#if defined(_WIN32)
+    HMODULE m_Handle = nullptr;
+#else
     void* m_Handle = nullptr;
+#endif
 };
 
 TEST(SharedLibrary, HostLoadsTheLibraryAndUsesAllSixCalls)
 {
     loadedLibrary library;
     ASSERT_FALSE(library.path().empty()) << "TOKENFILE_LIBRARY is not set";
-    ASSERT_TRUE(library.loaded()) << library.path() << ": " << dlerror();
+    ASSERT_TRUE(library.loaded()) << library.path() << ": " << loadedLibrary::error();
 
     const auto open = library.find<decltype(openFileHandle)>("openFileHandle");
     const auto close = library.find<decltype(closeFileHandle)>("closeFileHandle");
@@ -95,13 +124,28 @@ TEST(SharedLibrary, HostLoadsTheLibraryAndUsesAllSixCalls)
     EXPECT_TRUE(fileTable.empty()) << "the library keeps its own table";
 }
 
-std::size_t openDescriptors()
+// Whether this process holds `file` open: Linux lists its descriptors;
+// Windows refuses exclusive access to a file that is open.
+bool heldOpen(const std::filesystem::path& file)
 {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
+#if defined(_WIN32)
+    HANDLE exclusive = CreateFileW(file.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (exclusive == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION;
     }
-    return count;
+    CloseHandle(exclusive);
+    return false;
+#else
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        const auto target = std::filesystem::read_symlink(entry.path(), ignored);
+        if (!ignored && std::filesystem::equivalent(target, file, ignored)) {
+            return true;
+        }
+    }
+    return false;
+#endif
 }
 
 // Unloading releases only the table's storage: a file still open stays open,
@@ -109,10 +153,10 @@ std::size_t openDescriptors()
 TEST(SharedLibrary, UnloadLeavesOpenFilesAloneAndReloadStartsEmpty)
 {
     scratchDir dir;
-    const std::wstring file = dir.write("host.txt", "x\n");
-    const std::size_t before = openDescriptors();
+    const std::filesystem::path files[] = {dir.path() / "first.txt", dir.path() / "second.txt"};
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        const std::wstring file = dir.write(files[round].filename().string(), "x\n");
         loadedLibrary library;
         ASSERT_TRUE(library.loaded()) << library.path();
         const auto open = library.find<decltype(openFileHandle)>("openFileHandle");
@@ -120,20 +164,23 @@ TEST(SharedLibrary, UnloadLeavesOpenFilesAloneAndReloadStartsEmpty)
         int32_t handle = -1;
         ASSERT_EQ(open(file.c_str(), &handle), 1);
         EXPECT_EQ(handle, 0);
+        EXPECT_TRUE(heldOpen(files[round]));
     }
-    EXPECT_EQ(openDescriptors(), before + 2);
+    for (const auto& file : files) {
+        EXPECT_TRUE(heldOpen(file)) << file.filename();
+    }
 }
 
 #else
 
 TEST(SharedLibrary, HostLoadsTheLibraryAndUsesAllSixCalls)
 {
-    GTEST_SKIP() << "Linux only: loads the library with dlopen";
+    GTEST_SKIP() << "Linux and Windows only: loads the library with dlopen or LoadLibraryW";
 }
 
 TEST(SharedLibrary, UnloadLeavesOpenFilesAloneAndReloadStartsEmpty)
 {
-    GTEST_SKIP() << "Linux only: loads the library with dlopen";
+    GTEST_SKIP() << "Linux and Windows only: loads the library with dlopen or LoadLibraryW";
 }
 
 #endif

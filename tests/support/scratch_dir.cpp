@@ -12,6 +12,16 @@ namespace tokenfile::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Fixture names are written in the tests as UTF-8, on every platform.
+fs::path fromUtf8(const std::string& name)
+{
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+} // namespace
+
 scratchDir::scratchDir()
 {
     std::random_device seed;
@@ -33,17 +43,20 @@ scratchDir::~scratchDir()
 
 std::wstring scratchDir::write(const std::string& fileName, std::string_view bytes) const
 {
-    const fs::path file = m_Path / fileName;
+    const fs::path file = m_Path / fromUtf8(fileName);
     std::ofstream out(file, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    EXPECT_TRUE(out.good()) << "cannot write fixture " << file;
-    return file.wstring();
+    EXPECT_TRUE(out.good()) << "cannot write fixture " << fileName;
+    return name(fileName);
 }
 
 std::wstring scratchDir::name(const std::string& fileName) const
 {
-    return (m_Path / fileName).wstring();
+    // Not path::wstring(): on POSIX it decodes by the C library's locale,
+    // while the library takes wide names as UTF-8.
+    return m_Path.wstring() + static_cast<wchar_t>(fs::path::preferred_separator)
+        + wideFromUtf8(fileName);
 }
 
 currentDirectory::currentDirectory(const fs::path& path) : m_Previous(fs::current_path())
@@ -55,6 +68,28 @@ currentDirectory::~currentDirectory()
 {
     std::error_code ignored;
     fs::current_path(m_Previous, ignored);
+}
+
+std::wstring wideFromUtf8(std::string_view text)
+{
+    std::wstring wide;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+            value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        i += length;
+        if (sizeof(wchar_t) == 2 && value > 0xFFFF) {
+            value -= 0x10000;
+            wide += static_cast<wchar_t>(0xD800 + (value >> 10));
+            wide += static_cast<wchar_t>(0xDC00 + (value & 0x3FF));
+        } else {
+            wide += static_cast<wchar_t>(value);
+        }
+    }
+    return wide;
 }
 
 std::wstring lastMessage()

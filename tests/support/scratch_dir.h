@@ -22,11 +22,12 @@ public:
 
     const std::filesystem::path& path() const { return m_Path; }
 
-    // Writes `bytes` exactly (binary) to `name` in the folder; returns its
-    // full wide name, ready for openFileHandle().
+    // Writes `bytes` exactly (binary) to `name` (UTF-8) in the folder;
+    // returns its full wide name, ready for openFileHandle().
     std::wstring write(const std::string& name, std::string_view bytes) const;
 
-    // The wide full name of `name` in the folder, without creating it.
+    // The wide full name of `name` (UTF-8) in the folder, without creating
+    // it.
     std::wstring name(const std::string& name) const;
 
 private:
@@ -44,6 +45,9 @@ public:
 private:
     std::filesystem::path m_Previous;
 };
+
+// Well-formed UTF-8 as the platform's wide text (UTF-16 on Windows).
+std::wstring wideFromUtf8(std::string_view text);
 
 // The message as lastErrorMessage() delivers it, up to its first terminator
 // (at most 255 characters).

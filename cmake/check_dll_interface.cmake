@@ -1,0 +1,39 @@
+# Usage: cmake -DOBJDUMP=<objdump> -DDLL=<tokenfile.dll> -P check_dll_interface.cmake
+# Fails unless the DLL exports exactly the six calls under their plain names
+# and imports from the system's own DLLs only (the GCC runtime is linked in).
+
+cmake_minimum_required(VERSION 3.21)
+
+execute_process(COMMAND "${OBJDUMP}" -p "${DLL}"
+    OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
+endif()
+
+# The export table's name list: "[   0] closeFileHandle" lines after the
+# "[Ordinal/Name Pointer] Table" heading.
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\][^\n]*\n)+)" table "${dump}")
+string(REGEX MATCHALL "\\[[ 0-9]+\\] [^\n]+" entries "${CMAKE_MATCH_1}")
+set(exports "")
+foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^\\[[ 0-9]+\\] " "" name "${entry}")
+    list(APPEND exports "${name}")
+endforeach()
+list(SORT exports)
+set(expected closeFileHandle getDouble getInt getLine lastErrorMessage openFileHandle)
+if(NOT exports STREQUAL expected)
+    message(FATAL_ERROR "exports are \"${exports}\", expected \"${expected}\"")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+set(system_dlls kernel32.dll msvcrt.dll ntdll.dll advapi32.dll user32.dll)
+foreach(import IN LISTS imports)
+    string(REGEX REPLACE "^DLL Name: " "" dll "${import}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" lower)
+    if(NOT lower IN_LIST system_dlls AND NOT lower MATCHES "^api-ms-win-")
+        message(FATAL_ERROR "imports ${dll}, which is not a system DLL")
+    endif()
+    message(STATUS "imports ${dll}")
+endforeach()
+message(STATUS "exports ${exports}")
