@@ -1,0 +1,29 @@
+# Instrumented builds. TOKENFILE_SANITIZE checks every target with the
+# address and undefined-behaviour sanitizers; TOKENFILE_BUILD_FUZZERS adds
+# libFuzzer's coverage hooks on top (clang only). Both stop at the first
+# finding instead of carrying on.
+
+if(TOKENFILE_BUILD_FUZZERS AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TOKENFILE_BUILD_FUZZERS needs clang (for example CXX=clang++-14 CC=clang-14)")
+endif()
+
+if(TOKENFILE_SANITIZE OR TOKENFILE_BUILD_FUZZERS)
+    if(MSVC)
+        message(FATAL_ERROR "the sanitizer builds need GCC or clang")
+    endif()
+    set(tokenfile_sanitizer_flags
+        -fsanitize=address,undefined
+        -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
+    add_compile_options(${tokenfile_sanitizer_flags})
+    # With the instrumentation GCC inlines a replaced operator delete into
+    # code that gets its memory from the replaced operator new, and then
+    # takes the pair's malloc and free for a mismatch.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-mismatched-new-delete>)
+    endif()
+    add_link_options(${tokenfile_sanitizer_flags})
+    if(TOKENFILE_BUILD_FUZZERS)
+        add_compile_options(-fsanitize=fuzzer-no-link)
+    endif()
+endif()

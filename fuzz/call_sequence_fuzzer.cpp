@@ -1,0 +1,346 @@
+// Fuzz target: the input is a file's content followed by a sequence of
+// calls. Every call goes to the library and to the reference model; any
+// difference in result, value, text or message aborts.
+//
+// Input layout: two bytes (little endian) give the content's length; a third
+// byte p from 0xF0 up puts a run of blanks before the content that ends
+// p - 0xEF bytes short of the stream's first block, so that the content
+// straddles the block's end (blanks, so that one token call skips them; kept
+// rare, as the long file slows every run); then the content, then the calls,
+// one opcode byte each followed by its argument bytes. Bytes missing at the
+// end read as zero.
+
+#include "reference_model.h"
+
+#include "boundary/file_table.h"
+#include "boundary/last_error.h"
+#include "platform/input_stream.h"
+#include "tokenfile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using tokenfile::model::referenceLibrary;
+
+// Keeps well below any descriptor limit while still letting one input open
+// the same file many times.
+constexpr std::size_t openLimit = 48;
+
+std::string scratchFolder;
+std::string inputPath;
+
+std::wstring wide(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+void removeScratch()
+{
+    ::unlink(inputPath.c_str());
+    ::rmdir(scratchFolder.c_str());
+}
+
+[[noreturn]] void mismatch(const char* call, const char* what)
+{
+    std::fprintf(stderr, "library and model differ: %s, %s\n", call, what);
+    std::abort();
+}
+
+class byteReader {
+public:
+    byteReader(const uint8_t* data, std::size_t size) : m_Data(data), m_Size(size) {}
+    bool done() const { return m_At >= m_Size; }
+    uint8_t next() { return m_At < m_Size ? m_Data[m_At++] : 0; }
+
+private:
+    const uint8_t* m_Data;
+    std::size_t m_Size;
+    std::size_t m_At = 0;
+};
+
+// Mostly small handles, open or closed; now and then the extremes.
+int32_t handleFrom(uint8_t b)
+{
+    if (b == 0xFF) {
+        return INT32_MIN;
+    }
+    if (b == 0xFE) {
+        return INT32_MAX;
+    }
+    return static_cast<int32_t>(b % 12) - 2;
+}
+
+// -1 to 190 from one byte; below 0xC0 that is all, otherwise a second byte
+// reaches up to 4095.
+int32_t sizeFrom(byteReader& in)
+{
+    const uint8_t first = in.next();
+    if (first < 0xC0) {
+        return static_cast<int32_t>(first) - 1;
+    }
+    const int32_t high = first & 0x0F;
+    return ((high << 8) | in.next()) - 1;
+}
+
+// A name no file has, of roughly `length` characters, some beyond ASCII.
+std::wstring missingName(std::size_t length)
+{
+    std::wstring name = wide(scratchFolder) + L"/missing-";
+    const wchar_t pattern[] = L"ab\u00e9\u65e5z";
+    for (std::size_t i = 0; name.size() < length; ++i) {
+        name += pattern[i % 5];
+    }
+    return name;
+}
+
+class session {
+public:
+    explicit session(referenceLibrary& model) : m_Model(model) {}
+
+    void run(byteReader& in)
+    {
+        while (!in.done()) {
+            const uint8_t op = in.next();
+            switch (op % 9) {
+            case 0: openTheFile(); break;
+            case 1: openOther(in.next(), in.next()); break;
+            case 2: close(handleFrom(in.next())); break;
+            case 3: {
+                const int32_t handle = handleFrom(in.next());
+                getLine(handle, sizeFrom(in), false);
+                break;
+            }
+            case 4: getInt(handleFrom(in.next()), false); break;
+            case 5: getDouble(handleFrom(in.next()), false); break;
+            case 6: lastMessage(); break;
+            case 7: {
+                const int32_t handle = handleFrom(in.next());
+                getLine(handle, sizeFrom(in), true);
+                break;
+            }
+            default:
+                if (in.next() % 2 == 0) {
+                    getInt(handleFrom(in.next()), true);
+                } else {
+                    getDouble(handleFrom(in.next()), true);
+                }
+                break;
+            }
+            compareMessages("after a call");
+        }
+        closeEverything();
+    }
+
+private:
+    void compareMessages(const char* call)
+    {
+        if (m_Model.message() != tokenfile::errorBuffer) {
+            mismatch(call, "recorded message");
+        }
+        if (m_Model.slotCount() != tokenfile::fileTable.size()) {
+            mismatch(call, "number of slots");
+        }
+    }
+
+    void open(const std::wstring& name, const wchar_t* passed, bool opens, bool handlePointer)
+    {
+        if (opens && m_Model.openCount() >= openLimit) {
+            return;
+        }
+        int32_t libraryHandle = -77;
+        int32_t modelHandle = -77;
+        const int32_t got = openFileHandle(passed, handlePointer ? &libraryHandle : nullptr);
+        const int32_t expected = m_Model.openFileHandle(name, opens && handlePointer, &modelHandle);
+        if (got != expected) {
+            mismatch("openFileHandle", "result");
+        }
+        if (libraryHandle != modelHandle) {
+            mismatch("openFileHandle", "handle");
+        }
+    }
+
+    void openTheFile()
+    {
+        const std::wstring name = wide(inputPath);
+        open(name, name.c_str(), true, true);
+    }
+
+    void openOther(uint8_t kind, uint8_t length)
+    {
+        const std::wstring file = wide(inputPath);
+        switch (kind % 7) {
+        case 0: {
+            const std::wstring name = wide(scratchFolder) + L"/absent.txt";
+            open(name, name.c_str(), false, true);
+            break;
+        }
+        case 1: {
+            const std::wstring name = wide(scratchFolder);
+            open(name, name.c_str(), false, true);
+            break;
+        }
+        case 2: open(L"", L"", false, true); break;
+        case 3: open(L"", nullptr, false, true); break;
+        case 4: open(file, file.c_str(), true, false); break;
+        case 5: {
+            const std::wstring name = missingName(std::size_t{length} * 24 + 1);
+            open(name, name.c_str(), false, true);
+            break;
+        }
+        default: {
+            // A lone surrogate has no UTF-8 form, so no file can bear it.
+            std::wstring name = wide(scratchFolder) + L"/x";
+            name += static_cast<wchar_t>(0xD800 + length);
+            open(name, name.c_str(), false, true);
+            break;
+        }
+        }
+    }
+
+    void close(int32_t handle)
+    {
+        if (closeFileHandle(handle) != m_Model.closeFileHandle(handle)) {
+            mismatch("closeFileHandle", "result");
+        }
+    }
+
+    void getLine(int32_t handle, int32_t size, bool nullBuffer)
+    {
+        const std::size_t room = size > 0 ? static_cast<std::size_t>(size) : 1;
+        // Exactly the room the call is told of, so that a write past it is
+        // caught by the address checker.
+        auto libraryBuffer = std::make_unique<wchar_t[]>(room);
+        auto modelBuffer = std::make_unique<wchar_t[]>(room);
+        constexpr wchar_t untouched = 0x2603;
+        std::wmemset(libraryBuffer.get(), untouched, room);
+        int32_t taken = 0;
+        const int32_t got = ::getLine(handle, nullBuffer ? nullptr : libraryBuffer.get(), size);
+        const int32_t expected =
+            m_Model.getLine(handle, nullBuffer ? nullptr : modelBuffer.get(), size, &taken);
+        if (got != expected) {
+            mismatch("getLine", "result");
+        }
+        if (got == 1) {
+            const auto used = static_cast<std::size_t>(taken) + 1;
+            if (std::wmemcmp(libraryBuffer.get(), modelBuffer.get(), used) != 0) {
+                mismatch("getLine", "text");
+            }
+            for (std::size_t i = used; i < room; ++i) {
+                if (libraryBuffer[i] != untouched) {
+                    mismatch("getLine", "write past the terminator");
+                }
+            }
+        }
+    }
+
+    void getInt(int32_t handle, bool nullValue)
+    {
+        int32_t libraryValue = -12345;
+        int32_t modelValue = -12345;
+        const int32_t got = ::getInt(handle, nullValue ? nullptr : &libraryValue);
+        const int32_t expected = m_Model.getInt(handle, nullValue ? nullptr : &modelValue);
+        if (got != expected) {
+            mismatch("getInt", "result");
+        }
+        if (libraryValue != modelValue) {
+            mismatch("getInt", "value");
+        }
+    }
+
+    void getDouble(int32_t handle, bool nullValue)
+    {
+        double libraryValue = -1234.5;
+        double modelValue = -1234.5;
+        const int32_t got = ::getDouble(handle, nullValue ? nullptr : &libraryValue);
+        const int32_t expected = m_Model.getDouble(handle, nullValue ? nullptr : &modelValue);
+        if (got != expected) {
+            mismatch("getDouble", "result");
+        }
+        if (std::memcmp(&libraryValue, &modelValue, sizeof libraryValue) != 0) {
+            mismatch("getDouble", "value");
+        }
+    }
+
+    void lastMessage()
+    {
+        constexpr std::size_t room = 255;
+        auto libraryText = std::make_unique<wchar_t[]>(room);
+        wchar_t modelText[room];
+        if (::lastErrorMessage(libraryText.get()) != m_Model.lastErrorMessage(modelText)) {
+            mismatch("lastErrorMessage", "result");
+        }
+        if (std::wmemcmp(libraryText.get(), modelText, room) != 0) {
+            mismatch("lastErrorMessage", "text");
+        }
+        if (::lastErrorMessage(nullptr) != 0) {
+            mismatch("lastErrorMessage", "null destination");
+        }
+    }
+
+    // Leaves the library as a fresh load has it, for the next input.
+    void closeEverything()
+    {
+        for (std::size_t slot = 0; slot < m_Model.slotCount(); ++slot) {
+            close(static_cast<int32_t>(slot));
+        }
+        compareMessages("closing every slot");
+        tokenfile::fileTable.clear();
+        std::wmemset(tokenfile::errorBuffer, L'\0', tokenfile::errorLimit + 1);
+    }
+
+    referenceLibrary& m_Model;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char folder[] = "/tmp/tokenfile-fuzz-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    scratchFolder = folder;
+    inputPath = scratchFolder + "/input.txt";
+    std::atexit(removeScratch);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t headerLength = 3;
+    if (size < headerLength) {
+        return 0;
+    }
+    std::size_t contentLength = data[0] | (std::size_t{data[1]} << 8);
+    if (contentLength > size - headerLength) {
+        contentLength = size - headerLength;
+    }
+    std::string content;
+    constexpr uint8_t firstPadding = 0xF0;
+    if (data[2] >= firstPadding) {
+        const std::size_t shortBy = std::size_t{data[2]} - (firstPadding - 1);
+        content.assign(tokenfile::inputStream::blockSize - shortBy, ' ');
+    }
+    content.append(reinterpret_cast<const char*>(data + headerLength), contentLength);
+
+    std::FILE* file = std::fopen(inputPath.c_str(), "wb");
+    if (file == nullptr || std::fwrite(content.data(), 1, content.size(), file) != content.size()
+        || std::fclose(file) != 0) {
+        std::perror("writing the fuzz input file");
+        std::abort();
+    }
+
+    referenceLibrary model(tokenfile::model::decodeUtf8(content));
+    byteReader calls(data + headerLength + contentLength, size - headerLength - contentLength);
+    session(model).run(calls);
+    return 0;
+}

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of tokenfile_call_sequence_fuzzer into fuzz/corpus/call_sequence.
+
+Each seed is a file's content and a list of calls in the layout that
+call_sequence_fuzzer.cpp reads. Together they reach every message and every
+token shape; the fuzzer grows the rest from them. Run it again after changing
+the layout and commit the result.
+"""
+import pathlib
+import struct
+
+OPEN, OTHER, CLOSE, LINE, INT, DOUBLE, MESSAGE, LINE_NULL, NULL_VALUE = range(9)
+MISSING, DIRECTORY, EMPTY, NULL_NAME, NULL_HANDLE, LONG_NAME, SURROGATE = range(7)
+MIN_HANDLE, MAX_HANDLE = "min", "max"
+
+
+def handle(h):
+    if h == MIN_HANDLE:
+        return [0xFF]
+    if h == MAX_HANDLE:
+        return [0xFE]
+    assert -2 <= h <= 9
+    return [h + 2]
+
+
+def size(n):
+    if -1 <= n <= 190:
+        return [n + 1]
+    assert n < 4096
+    return [0xC0 | ((n + 1) >> 8), (n + 1) & 0xFF]
+
+
+def open_():
+    return [OPEN]
+
+
+def other(kind, length=0):
+    return [OTHER, kind, length]
+
+
+def close(h):
+    return [CLOSE] + handle(h)
+
+
+def line(h, n=100):
+    return [LINE] + handle(h) + size(n)
+
+
+def int_(h=0):
+    return [INT] + handle(h)
+
+
+def double(h=0):
+    return [DOUBLE] + handle(h)
+
+
+def message():
+    return [MESSAGE]
+
+
+def line_null(h=0, n=10):
+    return [LINE_NULL] + handle(h) + size(n)
+
+
+def null_int(h=0):
+    return [NULL_VALUE, 0] + handle(h)
+
+
+def null_double(h=0):
+    return [NULL_VALUE, 1] + handle(h)
+
+
+def seed(content, *calls, blanks_short_of_block=0):
+    """With blanks_short_of_block = k (1 to 16), the file starts with 65536 - k blanks."""
+    assert 0 <= blanks_short_of_block <= 16
+    body = [byte for call in calls for byte in call]
+    padding = 0xEF + blanks_short_of_block if blanks_short_of_block else 0
+    header = struct.pack("<HB", len(content), padding)
+    return header + content + bytes(body)
+
+
+def repeat(call, times):
+    return [call] * times
+
+
+SEEDS = {
+    "lines": seed(b"first line\nsecond\nlast", open_(), *repeat(line(0), 4), message()),
+    "line_pieces": seed(b"abcdef\nxyz\n", open_(), *repeat(line(0, 4), 3),
+                        line(0, 1), line(0, 0), line(0, -1), line(0, 4000), line(0, 2)),
+    "int_separators": seed(b" 12,34,,-5 007 3.5\n", open_(),
+                           *[c for _ in range(9) for c in (int_(), message())]),
+    "int_end_after_line_feed": seed(b"42\n", open_(), *repeat(int_(), 3), message()),
+    "int_end_without_line_feed": seed(b"42", open_(), *repeat(int_(), 2), message()),
+    "int_saturation": seed(b"99999999999999999999 2147483647 2147483648 " + b"7" * 300 + b"\n",
+                           open_(), *repeat(int_(), 5)),
+    "double_shapes": seed(b"3.25 .5 7. . 1e5 1E5 1e 1e-5 -2.5 e7 .e5 1.5.3 1e999 1e-999 "
+                          b"0.1 00.000e0000\n",
+                          open_(), *[c for _ in range(24) for c in (double(), message())]),
+    "double_long_token": seed(b"1" * 300 + b".25e3 ." + b"0" * 400 + b"1e400\n",
+                              open_(), *repeat(double(), 4)),
+    "handles": seed(b"1 2 3\n", open_(), open_(), close(0), open_(), open_(), close(0),
+                    close(0), message(), close(-1), message(), close(5), message(),
+                    int_(0), message(), int_(7), message(), int_(MIN_HANDLE), message(),
+                    line(9), message(), line(0), message(), double(0), message(),
+                    double(-2), message(), int_(MAX_HANDLE), message(), close(1), close(2),
+                    close(3)),
+    "failed_opens": seed(b"x\n", other(MISSING), message(), other(DIRECTORY), message(),
+                         other(EMPTY), message(), other(NULL_NAME), message(),
+                         other(NULL_HANDLE), message(), other(LONG_NAME, 10), message(),
+                         other(LONG_NAME, 200), message(), other(SURROGATE, 3), message(),
+                         open_(), line(0)),
+    "utf8": seed("\u00e9 12\n\u65e5\u672c\n\U0001F600 7\n".encode() + b"\xff34\n",
+                 open_(), line(0), open_(), int_(1), line(1), int_(1), line(1), int_(1),
+                 line(0, 3), line(0), line(0), message()),
+    "utf8_cut_at_end": seed(b"ab\xc3", open_(), line(0), line(0), int_(0), message()),
+    "overlong_and_surrogate": seed(b"5 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80", open_(),
+                                   int_(0), int_(0), open_(), line(1)),
+    "nul_bytes": seed(b"12\x00 34\n\x00\x00\n", open_(), int_(0), int_(0), line(0),
+                      open_(), line(1), line(1), line(1)),
+    "null_pointers": seed(b"5 6\n", open_(), line_null(0), message(), null_int(0),
+                          message(), null_double(0), message(), null_int(4), message(),
+                          line_null(4), int_(0)),
+    "numbers_then_lines": seed(b"12\nnext line\n34 \nafter\n", open_(), int_(0), line(0),
+                               int_(0), line(0), line(0)),
+    "whitespace_only": seed(b" \t\r\n\v\f", open_(), int_(0), int_(0), open_(), double(1),
+                            double(1), message()),
+    "empty_file": seed(b"", open_(), line(0), int_(0), open_(), double(1), double(1),
+                       line(1, 1)),
+    "same_file_twice": seed(b"1 2.5 three\n4\n", open_(), open_(), int_(0), double(1),
+                            double(0), line(1), int_(0), line(0), int_(1), close(0),
+                            int_(0), message(), open_(), int_(0)),
+    # Content that straddles the end of the stream's first block: a character
+    # of two, three and four bytes cut by the boundary, and a line read in
+    # pieces across it.
+    "block_boundary_utf8": seed("\u00e9\u65e5\U0001F600 12.5e3 4\n".encode(), open_(),
+                                double(0), int_(0), open_(), *repeat(line(1, 4095), 17),
+                                blanks_short_of_block=1),
+    "block_boundary_utf8_late": seed("x\U0001F600\n".encode(), open_(),
+                                     *repeat(line(0, 4095), 17), blanks_short_of_block=2),
+    "block_boundary_number": seed(b"123456789 .5e1\n", open_(), int_(0), double(0),
+                                  double(0), blanks_short_of_block=4),
+}
+
+
+def main():
+    folder = pathlib.Path(__file__).resolve().parent / "corpus" / "call_sequence"
+    folder.mkdir(parents=True, exist_ok=True)
+    for name, data in SEEDS.items():
+        (folder / name).write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()

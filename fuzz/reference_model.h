@@ -1,0 +1,59 @@
+#pragma once
+// A plain model of the six calls, kept apart from the library's code: one
+// decoded character sequence per file, a vector of slots, and the reading
+// rules written out one step at a time. The fuzz target runs it beside the
+// library and compares every answer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tokenfile::model {
+
+// The characters of a file read as UTF-8, and how the reading ends: at the
+// end of the file, or at the first bytes that do not decode (a read error).
+struct decodedText {
+    std::u32string characters;
+    bool endsInError = false;
+};
+
+decodedText decodeUtf8(std::string_view bytes);
+
+class referenceLibrary {
+public:
+    // `text` is what every successful open reads.
+    explicit referenceLibrary(decodedText text) : m_Text(std::move(text)) {}
+
+    // The model is told whether the open succeeds; it does not touch files.
+    int32_t openFileHandle(const std::wstring& shownName, bool opens, int32_t* handle);
+    int32_t closeFileHandle(int32_t handle);
+    // `taken` receives the number of characters placed before the terminator.
+    int32_t getLine(int32_t handle, wchar_t* buffer, int32_t size, int32_t* taken);
+    int32_t getInt(int32_t handle, int32_t* value);
+    int32_t getDouble(int32_t handle, double* value);
+    int32_t lastErrorMessage(wchar_t* destination) const;
+
+    const std::wstring& message() const { return m_Message; }
+    std::size_t slotCount() const { return m_Slots.size(); }
+    std::size_t openCount() const;
+
+private:
+    struct reader {
+        std::size_t position = 0;
+        bool eof = false;
+        bool error = false;
+    };
+
+    // One character, or nothing once the end or an error has been met.
+    std::optional<char32_t> take(reader& r) const;
+    reader* check(int32_t handle, const wchar_t* operation);
+    void record(std::wstring text);
+
+    decodedText m_Text;
+    std::vector<std::optional<reader>> m_Slots;
+    std::wstring m_Message;
+};
+
+} // namespace tokenfile::model

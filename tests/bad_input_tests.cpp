@@ -1,0 +1,429 @@
+// Bad input of every kind: each test feeds the library something hostile and
+// then, in the fixture's TearDown, proves that it is still sound: every slot
+// is empty, no descriptor was lost, and a fresh open and read succeed.
+
+#include "support/scratch_dir.h"
+
+#include "boundary/file_table.h"
+#include "boundary/last_error.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tokenfile::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Open descriptors of this process, or -1 where they cannot be counted.
+long openDescriptors()
+{
+#ifdef __linux__
+    long count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+#else
+    return -1;
+#endif
+}
+
+std::wstring readLine(int32_t handle, int32_t size = 256)
+{
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(size));
+    if (getLine(handle, buffer.data(), size) != 1) {
+        return L"<nothing>";
+    }
+    return std::wstring(buffer.data());
+}
+
+class BadInput : public ::testing::Test {
+protected:
+    void SetUp() override { m_Descriptors = openDescriptors(); }
+
+    void TearDown() override
+    {
+        for (std::size_t slot = 0; slot < fileTable.size(); ++slot) {
+            EXPECT_EQ(fileTable[slot], nullptr) << "handle " << slot << " left open";
+        }
+        EXPECT_EQ(openDescriptors(), m_Descriptors) << "descriptors leaked";
+
+        const std::wstring probe = m_Dir.write("probe.txt", "17 2.5\nok\n");
+        int32_t handle = -1;
+        ASSERT_EQ(openFileHandle(probe.c_str(), &handle), 1) << "open after the bad input";
+        int32_t number = 0;
+        double real = 0.0;
+        EXPECT_EQ(getInt(handle, &number), 1);
+        EXPECT_EQ(number, 17);
+        EXPECT_EQ(getDouble(handle, &real), 1);
+        EXPECT_EQ(real, 2.5);
+        EXPECT_EQ(readLine(handle), L"ok\n");
+        EXPECT_EQ(closeFileHandle(handle), 1);
+    }
+
+    scratchDir m_Dir;
+
+private:
+    long m_Descriptors = -1;
+};
+
+#ifdef _WIN32
+#define POSIX_ONLY() GTEST_SKIP() << "POSIX only"
+#else
+#define POSIX_ONLY() (void)0
+#endif
+
+TEST_F(BadInput, NulBytesAreCharactersAndUndecodableBytesEndTheFileAsAReadError)
+{
+    POSIX_ONLY(); // Windows decodes bytes one to one in the "C" locale
+    const std::wstring file = m_Dir.write("binary.bin", std::string("12\0 34\n\xC3\x28 56\n", 14));
+
+    const int32_t tokens = openOrFail(file);
+    int32_t number = -1;
+    EXPECT_EQ(getInt(tokens, &number), 1);
+    EXPECT_EQ(number, 12); // the NUL ends the number
+    EXPECT_EQ(getInt(tokens, &number), 1);
+    EXPECT_EQ(number, 34);
+    EXPECT_EQ(getInt(tokens, &number), 0); // stops at the undecodable pair
+    EXPECT_EQ(lastMessage(), L"Digit expected\n");
+    EXPECT_EQ(getInt(tokens, &number), 0);
+    EXPECT_EQ(lastMessage(), L"error reading file");
+
+    const int32_t lines = openOrFail(file);
+    wchar_t buffer[16];
+    ASSERT_EQ(getLine(lines, buffer, 16), 1);
+    EXPECT_EQ(std::wstring(buffer, 8), std::wstring(L"12\0 34\n\0", 8));
+    EXPECT_EQ(getLine(lines, buffer, 16), 0);
+    EXPECT_EQ(lastMessage(), L"error reading file"); // getLine recorded nothing
+
+    EXPECT_EQ(closeFileHandle(tokens), 1);
+    EXPECT_EQ(closeFileHandle(lines), 1);
+}
+
+TEST_F(BadInput, HundredMegabyteLineArrivesWholeInSmallPieces)
+{
+    constexpr std::size_t lineLength = 100'000'000;
+    constexpr std::size_t chunk = 1 << 20;
+    const std::string digits = [] {
+        std::string text;
+        while (text.size() < chunk + 10) {
+            text += "0123456789";
+        }
+        return text;
+    }();
+    const fs::path path = m_Dir.path() / "long-line.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (std::size_t written = 0; written < lineLength; written += chunk) {
+            out.write(digits.data() + written % 10,
+                      static_cast<std::streamsize>(std::min(chunk, lineLength - written)));
+        }
+        out << "\ntail\n";
+        ASSERT_TRUE(out.good());
+    }
+
+    constexpr int32_t size = 4097;
+    const std::wstring pattern(digits.begin(), digits.begin() + size + 10);
+    const int32_t handle = openOrFail(path.wstring());
+    std::vector<wchar_t> piece(size);
+    std::size_t received = 0;
+    bool whole = true;
+    while (whole && getLine(handle, piece.data(), size) == 1) {
+        const std::size_t length = std::wcslen(piece.data());
+        const bool last = piece[length - 1] == L'\n';
+        const std::size_t text = last ? length - 1 : length;
+        whole = (last || length == size - 1)
+            && std::wmemcmp(piece.data(), pattern.data() + received % 10, text) == 0;
+        received += text;
+        if (last) {
+            break;
+        }
+    }
+    EXPECT_TRUE(whole) << "a piece was short or wrong after " << received << " characters";
+    EXPECT_EQ(received, lineLength);
+    EXPECT_EQ(readLine(handle), L"tail\n");
+    EXPECT_EQ(readLine(handle), L"<nothing>");
+    EXPECT_EQ(closeFileHandle(handle), 1);
+    fs::remove(path);
+}
+
+struct digitRun {
+    const char* name;
+    std::string run;
+    int32_t integer;
+    double real;
+};
+
+void PrintTo(const digitRun& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DigitRun : public BadInput, public ::testing::WithParamInterface<digitRun> {};
+
+TEST_P(DigitRun, IsOneTokenAndTheNextCallStartsAfterIt)
+{
+    const digitRun& c = GetParam();
+    const std::wstring file = m_Dir.write("digits.txt", c.run + " 42\n");
+
+    const int32_t integers = openOrFail(file);
+    int32_t number = -1;
+    EXPECT_EQ(getInt(integers, &number), 1);
+    EXPECT_EQ(number, c.integer);
+    EXPECT_EQ(getInt(integers, &number), 1);
+    EXPECT_EQ(number, 42);
+
+    const int32_t reals = openOrFail(file);
+    double real = -1.0;
+    EXPECT_EQ(getDouble(reals, &real), 1);
+    EXPECT_EQ(real, c.real);
+    EXPECT_EQ(getDouble(reals, &real), 1);
+    EXPECT_EQ(real, 42.0);
+
+    EXPECT_EQ(closeFileHandle(integers), 1);
+    EXPECT_EQ(closeFileHandle(reals), 1);
+}
+
+constexpr std::size_t megabyte = 1'000'000;
+constexpr int32_t largestInt = std::numeric_limits<int32_t>::max();
+const double infinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(MegabyteRuns, DigitRun, ::testing::Values(
+    digitRun{"NinesSaturateAndOverflow", std::string(megabyte, '9'), largestInt, infinity},
+    digitRun{"LeadingZerosKeepTheValue", std::string(megabyte, '0') + "5", 5, 5.0},
+    digitRun{"ExponentMarkWithoutDigitsEndsIt", std::string(megabyte, '1') + "e", largestInt, infinity}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BadInput, FileTruncatedWhileOpenEndsAfterWhatWasAlreadyRead)
+{
+    POSIX_ONLY(); // Windows refuses to change a file that is open
+    std::string text;
+    for (int i = 0; i < 100'000; ++i) {
+        text += "123456\n";
+    }
+    const std::wstring file = m_Dir.write("shrinking.txt", text);
+    const int32_t handle = openOrFail(file);
+    EXPECT_EQ(readLine(handle), L"123456\n");
+    fs::resize_file(m_Dir.path() / "shrinking.txt", 0);
+
+    int lines = 1;
+    while (lines <= 100'000 && readLine(handle) == L"123456\n") {
+        ++lines;
+    }
+    EXPECT_LT(lines, 100'000) << "read past the truncation";
+    EXPECT_EQ(readLine(handle), L"<nothing>");
+    int32_t number = -1;
+    EXPECT_EQ(getInt(handle, &number), 0);
+    EXPECT_EQ(lastMessage(), L"error reading file");
+    EXPECT_EQ(closeFileHandle(handle), 1);
+}
+
+TEST_F(BadInput, FileRemovedWhileOpenStillReadsToItsEnd)
+{
+    POSIX_ONLY(); // Windows refuses to remove a file that is open
+    std::string text;
+    for (int i = 0; i < 30'000; ++i) {
+        text += "line " + std::to_string(i) + "\n";
+    }
+    const std::wstring file = m_Dir.write("vanishing.txt", text);
+    const int32_t handle = openOrFail(file);
+    EXPECT_EQ(readLine(handle), L"line 0\n");
+    ASSERT_TRUE(fs::remove(m_Dir.path() / "vanishing.txt"));
+
+    int lines = 1;
+    while (readLine(handle) == L"line " + std::to_wstring(lines) + L"\n") {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 30'000);
+    EXPECT_EQ(closeFileHandle(handle), 1);
+
+    int32_t untouched = 99;
+    EXPECT_EQ(openFileHandle(file.c_str(), &untouched), 0);
+    EXPECT_EQ(untouched, 99);
+}
+
+TEST_F(BadInput, NameOfFiveThousandCharactersFailsWithTheNameCutInTheMessage)
+{
+    const std::wstring name = m_Dir.name("") + std::wstring(5000 - m_Dir.name("").size(), L'n');
+    ASSERT_EQ(name.size(), 5000U);
+    int32_t handle = 99;
+    EXPECT_EQ(openFileHandle(name.c_str(), &handle), 0);
+    EXPECT_EQ(handle, 99);
+    const std::wstring message = L"File \"" + name + L"\" could not be opened";
+    EXPECT_EQ(std::wstring(errorBuffer), message.substr(0, errorLimit));
+    EXPECT_EQ(lastMessage(), message.substr(0, 255));
+}
+
+TEST_F(BadInput, NameBeyondAsciiOpensTheFileAndStandsExactlyInTheMessage)
+{
+    // Latin, Greek, CJK and a character outside the Basic Multilingual Plane.
+    const wchar_t* wideName = L"donn\u00e9es-\u03a9\u03bc\u03ad\u03b3\u03b1-\u65e5\u672c-\U0001F600.txt";
+    const char8_t* utf8Name = u8"donn\u00e9es-\u03a9\u03bc\u03ad\u03b3\u03b1-\u65e5\u672c-\U0001F600.txt";
+    {
+        std::ofstream out(m_Dir.path() / fs::path(utf8Name), std::ios::binary);
+        out << "7\n";
+    }
+    const std::wstring file = m_Dir.path().wstring() + L"/" + wideName;
+    const int32_t handle = openOrFail(file);
+    int32_t number = -1;
+    EXPECT_EQ(getInt(handle, &number), 1);
+    EXPECT_EQ(number, 7);
+    EXPECT_EQ(closeFileHandle(handle), 1);
+
+    const std::wstring missing = file + L".missing";
+    int32_t untouched = 99;
+    EXPECT_EQ(openFileHandle(missing.c_str(), &untouched), 0);
+    EXPECT_EQ(lastMessage(), L"File \"" + missing + L"\" could not be opened");
+}
+
+#ifndef _WIN32
+// A FIFO is opened without waiting for a writer; reading then takes what the
+// writers have written until the last of them closes, and a FIFO that no
+// writer holds open reads as an empty file.
+TEST_F(BadInput, FifoWithoutWriterOpensAtOnceAndReadsAsEmpty)
+{
+    const fs::path fifo = m_Dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int32_t handle = openOrFail(fifo.wstring());
+    EXPECT_EQ(readLine(handle), L"<nothing>");
+    int32_t number = -1;
+    EXPECT_EQ(getInt(handle, &number), 0);
+    EXPECT_EQ(lastMessage(), L"error reading file");
+    EXPECT_EQ(closeFileHandle(handle), 1);
+}
+
+TEST_F(BadInput, FifoWithWriterReadsWhatWasWritten)
+{
+    const fs::path fifo = m_Dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int32_t handle = openOrFail(fifo.wstring());
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string text = "12 3.5\nline\n";
+    EXPECT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(writer);
+
+    int32_t number = -1;
+    double real = -1.0;
+    EXPECT_EQ(getInt(handle, &number), 1);
+    EXPECT_EQ(number, 12);
+    EXPECT_EQ(getDouble(handle, &real), 1);
+    EXPECT_EQ(real, 3.5);
+    EXPECT_EQ(readLine(handle), L"line\n");
+    EXPECT_EQ(readLine(handle), L"<nothing>");
+    EXPECT_EQ(closeFileHandle(handle), 1);
+}
+
+TEST_F(BadInput, NullDeviceReadsAsAnEmptyFile)
+{
+    const int32_t handle = openOrFail(L"/dev/null");
+    EXPECT_EQ(readLine(handle), L"<nothing>");
+    double real = -1.0;
+    EXPECT_EQ(getDouble(handle, &real), 0);
+    EXPECT_EQ(lastMessage(), L"error reading file");
+    EXPECT_EQ(closeFileHandle(handle), 1);
+}
+
+TEST_F(BadInput, ZeroDeviceReadsAsEndlessNulCharacters)
+{
+    const int32_t handle = openOrFail(L"/dev/zero");
+    wchar_t buffer[8];
+    for (int piece = 0; piece < 3; ++piece) {
+        ASSERT_EQ(getLine(handle, buffer, 8), 1);
+        EXPECT_EQ(std::wstring(buffer, 8), std::wstring(8, L'\0'));
+    }
+    int32_t number = -1;
+    EXPECT_EQ(getInt(handle, &number), 0); // a NUL is neither blank nor digit
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(lastMessage(), L"Digit expected\n");
+    EXPECT_EQ(closeFileHandle(handle), 1);
+}
+
+// Lowers the descriptor limit for the object's life.
+class descriptorLimit {
+public:
+    explicit descriptorLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_Previous);
+        rlimit lowered = m_Previous;
+        lowered.rlim_cur = soft;
+        m_Set = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~descriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_Previous); }
+    bool set() const { return m_Set; }
+
+private:
+    rlimit m_Previous{};
+    bool m_Set = false;
+};
+
+TEST_F(BadInput, RunningOutOfDescriptorsFailsTheOpenAndKeepsEveryHandle)
+{
+    const std::wstring file = m_Dir.write("numbers.txt", "5\n");
+    std::vector<int32_t> handles;
+    {
+        descriptorLimit limit(static_cast<rlim_t>(openDescriptors() + 20));
+        ASSERT_TRUE(limit.set());
+        int32_t handle = -1;
+        while (handles.size() < 1000 && openFileHandle(file.c_str(), &handle) == 1) {
+            handles.push_back(handle);
+        }
+        ASSERT_LT(handles.size(), 1000U) << "the limit was never reached";
+        EXPECT_GE(handles.size(), 10U);
+        EXPECT_EQ(handle, handles.back()) << "a failed open wrote the handle";
+        EXPECT_EQ(lastMessage(), L"File \"" + file + L"\" could not be opened");
+    }
+    EXPECT_EQ(fileTable.size(), handles.size());
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        EXPECT_EQ(handles[i], static_cast<int32_t>(i));
+        int32_t number = -1;
+        EXPECT_EQ(getInt(handles[i], &number), 1);
+        EXPECT_EQ(number, 5);
+    }
+    for (int32_t handle : handles) {
+        EXPECT_EQ(closeFileHandle(handle), 1);
+    }
+}
+#endif
+
+TEST_F(BadInput, HundredThousandOpenCloseCyclesReuseTheLowestHandle)
+{
+    const std::wstring file = m_Dir.write("cycle.txt", "3\n");
+    const int32_t keeper = openOrFail(file);
+    int failures = 0;
+    for (int cycle = 0; cycle < 100'000 && failures == 0; ++cycle) {
+        int32_t handle = -1;
+        int32_t number = -1;
+        const bool ok = openFileHandle(file.c_str(), &handle) == 1 && handle == 1
+            && getInt(handle, &number) == 1 && number == 3 && closeFileHandle(handle) == 1;
+        if (!ok) {
+            ++failures;
+            ADD_FAILURE() << "cycle " << cycle << " gave handle " << handle;
+        }
+    }
+    EXPECT_EQ(fileTable.size(), 2U);
+    int32_t number = -1;
+    EXPECT_EQ(getInt(keeper, &number), 1);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(closeFileHandle(keeper), 1);
+}
+
+} // namespace
+} // namespace tokenfile::testing
