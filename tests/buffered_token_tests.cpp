@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -60,6 +61,11 @@ struct tokenCase {
     const char* text;
     reader kind;
 };
+
+void PrintTo(const tokenCase& c, std::ostream* out)
+{
+    *out << (c.kind == reader::integers ? "integers: " : "reals: ") << c.text;
+}
 
 class TokensAcrossTheBufferEdge : public ::testing::TestWithParam<tokenCase> {};
 
