@@ -31,20 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Open descriptors of this process, or -1 where they cannot be counted.
-long openDescriptors()
-{
-#ifdef __linux__
-    long count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-#else
-    return -1;
-#endif
-}
-
 std::wstring readLine(int32_t handle, int32_t size = 256)
 {
     std::vector<wchar_t> buffer(static_cast<std::size_t>(size));

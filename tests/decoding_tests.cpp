@@ -23,16 +23,6 @@ namespace {
 #define TOKENFILE_POSIX_ONLY() static_cast<void>(0)
 #endif
 
-std::vector<std::wstring> readLines(int32_t handle)
-{
-    std::vector<wchar_t> buffer(inputStream::blockSize * 2);
-    std::vector<std::wstring> lines;
-    while (getLine(handle, buffer.data(), static_cast<int32_t>(buffer.size())) == 1) {
-        lines.emplace_back(buffer.data());
-    }
-    return lines;
-}
-
 struct decodedFile {
     const char* what;
     std::string bytes;
@@ -73,7 +63,7 @@ TEST(Decoding, Utf8FileReadsWholeInCAndUtf8Locales)
         for (const decodedFile& file : decodedFiles) {
             SCOPED_TRACE(file.what);
             const int32_t handle = openOrFail(dir.write("utf8.txt", file.bytes));
-            EXPECT_EQ(readLines(handle), file.lines);
+            EXPECT_EQ(readAllLines(handle), file.lines);
             EXPECT_EQ(closeFileHandle(handle), 1);
         }
     }
@@ -102,7 +92,7 @@ TEST(Decoding, BytesThatDoNotDecodeEndReadingAsAReadError)
         SCOPED_TRACE(c.what);
         const std::wstring name = dir.write("bad.txt", "good\nbefore" + c.bytes + "after\nmore\n");
         const int32_t handle = openOrFail(name);
-        EXPECT_EQ(readLines(handle), (std::vector<std::wstring>{L"good\n", L"before"}));
+        EXPECT_EQ(readAllLines(handle), (std::vector<std::wstring>{L"good\n", L"before"}));
         wchar_t line[16];
         EXPECT_EQ(getLine(handle, line, 16), 0) << "the error indicator stays set";
         int32_t value = 0;
@@ -126,7 +116,7 @@ TEST(Decoding, CharacterCutOffByTheEndOfTheFileIsAReadError)
     scratchDir dir;
     const std::wstring name = dir.write("cut.txt", "caf\xC3");
     const int32_t handle = openOrFail(name);
-    EXPECT_EQ(readLines(handle), std::vector<std::wstring>{L"caf"});
+    EXPECT_EQ(readAllLines(handle), std::vector<std::wstring>{L"caf"});
     auto stream = inputStream::open(name.c_str());
     ASSERT_NE(stream, nullptr);
     while (stream->getChar() != WEOF) {

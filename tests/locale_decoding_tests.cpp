@@ -18,16 +18,6 @@
 namespace tokenfile::testing {
 namespace {
 
-std::vector<std::wstring> readLines(int32_t handle)
-{
-    std::vector<wchar_t> buffer(inputStream::blockSize * 2);
-    std::vector<std::wstring> lines;
-    while (getLine(handle, buffer.data(), static_cast<int32_t>(buffer.size())) == 1) {
-        lines.emplace_back(buffer.data());
-    }
-    return lines;
-}
-
 struct localeFile {
     const char* what;
     std::string bytes;
@@ -40,7 +30,7 @@ void expectLines(const std::vector<localeFile>& files)
     for (const localeFile& file : files) {
         SCOPED_TRACE(file.what);
         const int32_t handle = openOrFail(dir.write("text.txt", file.bytes));
-        EXPECT_EQ(readLines(handle), file.lines);
+        EXPECT_EQ(readAllLines(handle), file.lines);
         EXPECT_EQ(closeFileHandle(handle), 1);
     }
 }
@@ -118,7 +108,7 @@ TEST_F(EucJpLocale, BytesTheLocaleRejectsEndReadingAsAReadError)
         SCOPED_TRACE(c.what);
         const std::wstring name = dir.write("bad.txt", c.bytes);
         const int32_t handle = openOrFail(name);
-        EXPECT_EQ(readLines(handle), c.lines);
+        EXPECT_EQ(readAllLines(handle), c.lines);
         int32_t value = 0;
         EXPECT_EQ(getInt(handle, &value), 0);
         EXPECT_EQ(lastMessage(), L"error reading file");

@@ -15,19 +15,6 @@
 namespace tokenfile::testing {
 namespace {
 
-#if defined(__linux__)
-// Linux only: counts the process's open file descriptors, to show that a
-// failed open leaves none behind.
-std::size_t openDescriptors()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
-#endif
-
 TEST(NullArguments, EachCallFailsWithoutTouchingTableOrStream)
 {
     scratchDir dir;
@@ -62,16 +49,12 @@ TEST(NullArguments, EachCallFailsWithoutTouchingTableOrStream)
         SCOPED_TRACE(c.what);
         ASSERT_EQ(closeFileHandle(77), 0);
         ASSERT_EQ(lastMessage(), before);
-#if defined(__linux__)
-        const std::size_t descriptors = openDescriptors();
-#endif
+        const long descriptors = openDescriptors();
         EXPECT_EQ(c.call(), 0);
         EXPECT_EQ(lastMessage(), c.message);
         EXPECT_EQ(untouched, 42);
         EXPECT_EQ(fileTable.size(), 1U) << "no slot may be taken";
-#if defined(__linux__)
         EXPECT_EQ(openDescriptors(), descriptors) << "no file may stay open";
-#endif
     }
 
     // Nothing was consumed from the open file.

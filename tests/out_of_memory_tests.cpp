@@ -47,22 +47,6 @@ void operator delete(void* memory, std::size_t) noexcept
 namespace tokenfile::testing {
 namespace {
 
-#if defined(__linux__)
-std::size_t openDescriptors()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
-#else
-std::size_t openDescriptors()
-{
-    return 0; // counted on Linux only
-}
-#endif
-
 TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
 {
     scratchDir dir;
@@ -72,7 +56,7 @@ TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
     for (long failing = 1;; ++failing) {
         SCOPED_TRACE(failing);
         ASSERT_LT(failing, 1000) << "the open never succeeded";
-        const std::size_t descriptors = openDescriptors();
+        const long descriptors = openDescriptors();
         const std::size_t slots = fileTable.size();
         int32_t handle = 42;
         allocationsBeforeFailure = failing;

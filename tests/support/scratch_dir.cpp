@@ -1,5 +1,7 @@
 #include "support/scratch_dir.h"
 
+#include "platform/input_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -106,6 +108,29 @@ int32_t openOrFail(const std::wstring& fileName)
     int32_t handle = -1;
     EXPECT_EQ(openFileHandle(fileName.c_str(), &handle), 1) << "cannot open fixture";
     return handle;
+}
+
+std::vector<std::wstring> readAllLines(int32_t handle)
+{
+    std::vector<wchar_t> buffer(inputStream::blockSize * 2);
+    std::vector<std::wstring> lines;
+    while (getLine(handle, buffer.data(), static_cast<int32_t>(buffer.size())) == 1) {
+        lines.emplace_back(buffer.data());
+    }
+    return lines;
+}
+
+long openDescriptors()
+{
+#if defined(__linux__)
+    long count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+#else
+    return -1;
+#endif
 }
 
 std::string readBytes(const fs::path& path)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tokenfile::testing {
 
@@ -55,6 +56,14 @@ std::wstring lastMessage();
 
 // Opens `name`, failing the current test when that does not work.
 int32_t openOrFail(const std::wstring& name);
+
+// Every line (or piece of one) that getLine() delivers until it fails, read
+// with a buffer larger than the stream's block.
+std::vector<std::wstring> readAllLines(int32_t handle);
+
+// The process's open file descriptors, to show that nothing is left open;
+// -1 where they cannot be counted (outside Linux).
+long openDescriptors();
 
 // Reads the whole file as bytes (for trace files).
 std::string readBytes(const std::filesystem::path& path);
