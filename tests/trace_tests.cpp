@@ -174,6 +174,7 @@ TEST_P(TraceCallPoints, WriteExactlyTheirLines)
 
 // Where the calls of the table put their results.
 wchar_t line[64];
+wchar_t message[255]; // lastErrorMessage writes exactly 255 characters
 int32_t number;
 double real;
 
@@ -211,7 +212,7 @@ const callCase callCases[] = {
     {"closing a handle never given out", nullptr, [] { closeFileHandle(-1); },
      "Hi, I'm closeFileHandle(-1)\n  Error:\"File -1 does not exist\"\n"},
     {"lastErrorMessage writes nothing", [] { getInt(9, &number); },
-     [] { lastErrorMessage(line); }, ""},
+     [] { lastErrorMessage(message); }, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Calls, TraceCallPoints, ::testing::ValuesIn(callCases),
                          nameFromWhat());

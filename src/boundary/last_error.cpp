@@ -21,7 +21,15 @@ void reportError(const wchar_t* format, ...) noexcept
 
 void copyLastError(wchar_t* destination) noexcept
 {
-    std::wcsncpy(destination, errorBuffer, copiedLength);
+    // What wcsncpy with a count of 255 does, written out so that the
+    // sanitizers check every store into the host's buffer.
+    std::size_t copied = 0;
+    for (; copied < copiedLength && errorBuffer[copied] != L'\0'; ++copied) {
+        destination[copied] = errorBuffer[copied];
+    }
+    for (; copied < copiedLength; ++copied) {
+        destination[copied] = L'\0';
+    }
 }
 
 } // namespace tokenfile
