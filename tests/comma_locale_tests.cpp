@@ -26,17 +26,9 @@ class CommaLocale : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::setlocale(LC_ALL, commaLocale) == nullptr) {
-            const char* folder = std::getenv("LOCPATH");
-            const std::string reason = std::string(commaLocale)
-                + " is not available (it is made by localedef from the locales package into "
-                + (folder != nullptr ? folder : "LOCPATH, which is not set") + ")";
-            // CI installs the package, so there the test must really run.
-            const char* ci = std::getenv("CI");
-            if (ci != nullptr && std::string(ci) == "true") {
-                FAIL() << reason;
-            }
-            GTEST_SKIP() << reason;
+        selectGeneratedLocale(commaLocale);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
         ASSERT_STREQ(std::localeconv()->decimal_point, ",")
             << commaLocale << " does not use a decimal comma here";

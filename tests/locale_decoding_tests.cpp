@@ -44,21 +44,7 @@ class localeTest : public ::testing::Test {
 protected:
     explicit localeTest(const char* name) : m_Name(name) {}
 
-    void SetUp() override
-    {
-        if (std::setlocale(LC_ALL, m_Name) != nullptr) {
-            return;
-        }
-        const char* folder = std::getenv("LOCPATH");
-        const std::string reason = std::string(m_Name)
-            + " is not available (it is made by localedef from the locales package into "
-            + (folder != nullptr ? folder : "LOCPATH, which is not set") + ")";
-        const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::string(ci) == "true") {
-            FAIL() << reason;
-        }
-        GTEST_SKIP() << reason;
-    }
+    void SetUp() override { selectGeneratedLocale(m_Name); }
 
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
 

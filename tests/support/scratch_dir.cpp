@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -131,6 +133,23 @@ long openDescriptors()
 #else
     return -1;
 #endif
+}
+
+void selectGeneratedLocale(const char* name)
+{
+    if (std::setlocale(LC_ALL, name) != nullptr) {
+        return;
+    }
+    const char* folder = std::getenv("LOCPATH");
+    const std::string reason = std::string(name)
+        + " is not available (it is made by localedef from the locales package into "
+        + (folder != nullptr ? folder : "LOCPATH, which is not set") + ")";
+    // CI installs the package, so there the test must really run.
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") {
+        FAIL() << reason;
+    }
+    GTEST_SKIP() << reason;
 }
 
 std::string readBytes(const fs::path& path)

@@ -65,6 +65,12 @@ std::vector<std::wstring> readAllLines(int32_t handle);
 // -1 where they cannot be counted (outside Linux).
 long openDescriptors();
 
+// Makes `name`, a locale the build generates into LOCPATH, the current
+// locale. When it is missing the current test is skipped, or fails under CI
+// (which installs the locale sources); the caller returns when
+// IsSkipped() or HasFatalFailure() says so.
+void selectGeneratedLocale(const char* name);
+
 // Reads the whole file as bytes (for trace files).
 std::string readBytes(const std::filesystem::path& path);
 
