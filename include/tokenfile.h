@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * tokenfile: sequential, token-level reading of plain text files.
  *
@@ -70,6 +71,13 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <wchar.h>
+
+/* The library's version. CMake reads its own version from these lines, so
+ * they are the one place where it is set. */
+#define TOKENFILE_VERSION_MAJOR 1
+#define TOKENFILE_VERSION_MINOR 0
+#define TOKENFILE_VERSION_PATCH 0
+#define TOKENFILE_VERSION "1.0.0"
 
 /* Exported from the library, imported by Windows hosts; empty when the
  * library's code is linked statically (TOKENFILE_STATIC). */
