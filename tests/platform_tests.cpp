@@ -3,7 +3,7 @@
 // and limits counted in 16-bit units (checked on every platform).
 
 #include "boundary/last_error.h"
-#include "platform/input_stream.h"
+#include "text/input_stream.h"
 #include "support/platform.h"
 #include "support/scratch_dir.h"
 

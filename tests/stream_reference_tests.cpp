@@ -3,7 +3,7 @@
 // and error indicators after every read, around the buffer's edges too.
 
 #include "platform/c_stream.h"
-#include "platform/input_stream.h"
+#include "text/input_stream.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "boundary/last_error.h"
 #include "boundary/messages.h"
-#include "platform/wide_format.h"
+#include "text/wide_format.h"
 #include "trace/trace.h"
 
 #include <cstdarg>
@@ -14,7 +14,7 @@ void reportError(const wchar_t* format, ...) noexcept
 {
     std::va_list arguments;
     va_start(arguments, format);
-    platform::formatBounded(errorBuffer, errorLimit, format, arguments);
+    formatBounded(errorBuffer, errorLimit, format, arguments);
     va_end(arguments);
     traceMessage(traceFormats::errorLine, errorBuffer);
 }

@@ -1,7 +1,7 @@
 #include "boundary/file_info.h"
 #include "boundary/last_error.h"
 #include "boundary/messages.h"
-#include "platform/raw_file.h"
+#include "platform/conversion.h"
 #include "readers/ascii_digits.h"
 #include "readers/token_rules.h"
 

@@ -1,6 +1,6 @@
 #include "readers/real_conversion.h"
 #include "readers/nearest_double.h"
-#include "platform/raw_file.h"
+#include "platform/conversion.h"
 
 #include <array>
 #include <bit>

@@ -1,6 +1,6 @@
 #include "trace/trace.h"
-#include "platform/raw_file.h"
-#include "platform/wide_format.h"
+#include "platform/file_access.h"
+#include "text/wide_format.h"
 
 #include <cstdarg>
 #include <string>
@@ -18,7 +18,7 @@ void writeTraceLine(const wchar_t* format, ...) noexcept
     std::va_list arguments;
     va_start(arguments, format);
     try {
-        line = platform::formatAll(format, arguments);
+        line = formatAll(format, arguments);
     } catch (...) {
         line.clear(); // out of memory: the line is lost, silently
     }

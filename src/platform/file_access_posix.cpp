@@ -1,17 +1,14 @@
 // POSIX: names are bytes, encoded as UTF-8; text mode is binary mode.
 
-#include "platform/raw_file.h"
+#include "platform/file_access.h"
 #include "platform/utf8.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,27 +60,6 @@ std::ptrdiff_t readBytes(std::intptr_t file, unsigned char* buffer, std::size_t 
 void closeFile(std::intptr_t file) noexcept
 {
     ::close(static_cast<int>(file));
-}
-
-charset streamCharset() noexcept
-{
-    // The plain C locale would stop at the first byte above 0x7F; UTF-8 is
-    // what such files hold in practice.
-    const char* name = nl_langinfo(CODESET);
-    if (name == nullptr || std::strcmp(name, "UTF-8") == 0
-        || std::strcmp(name, "ANSI_X3.4-1968") == 0) {
-        return charset::utf8;
-    }
-    return charset::locale;
-}
-
-double convertInCLocale(const char* text) noexcept
-{
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    if (cLocale == locale_t{}) {
-        return std::strtod(text, nullptr);
-    }
-    return strtod_l(text, nullptr, cLocale);
 }
 
 void appendText(const wchar_t* name, const wchar_t* text) noexcept

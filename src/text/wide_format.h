@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <string>
 
-namespace tokenfile::platform {
+namespace tokenfile {
 
 // Formats into `destination`, keeping the first `limit` characters of the
 // text and always writing a terminator after them (room for limit + 1).
@@ -19,4 +19,4 @@ std::size_t formatBounded(wchar_t* destination, std::size_t limit, const wchar_t
 // Formats the whole text. May throw std::bad_alloc.
 std::wstring formatAll(const wchar_t* format, std::va_list arguments);
 
-} // namespace tokenfile::platform
+} // namespace tokenfile

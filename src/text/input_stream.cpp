@@ -1,5 +1,6 @@
-#include "platform/input_stream.h"
-#include "platform/raw_file.h"
+#include "text/input_stream.h"
+#include "platform/conversion.h"
+#include "platform/file_access.h"
 
 #include <bit>
 #include <cstring>

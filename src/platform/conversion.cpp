@@ -1,4 +1,4 @@
-#include "platform/raw_file.h"
+#include "platform/conversion.h"
 
 #include <cwchar>
 

@@ -1,8 +1,8 @@
-#include "platform/wide_format.h"
+#include "text/wide_format.h"
 
 #include <cstdint>
 
-namespace tokenfile::platform {
+namespace tokenfile {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::wstring formatAll(const wchar_t* format, std::va_list arguments)
     return text;
 }
 
-} // namespace tokenfile::platform
+} // namespace tokenfile

@@ -1,0 +1,26 @@
+#pragma once
+// The locale-dependent decoding and number conversion that the library takes
+// from the platform's C library.
+
+#include <cwchar>
+
+namespace tokenfile::platform {
+
+enum class charset {
+    utf8,   // decode UTF-8 ourselves
+    bytes,  // every byte is the character of the same value
+    locale, // the C library's multibyte conversion under the current locale
+};
+
+// How a stream opened now should decode the bytes it reads.
+charset streamCharset() noexcept;
+
+// The value that the C library's integer conversion gives the non-ASCII digit
+// `c`, or -1 when the conversion does not take it.
+int digitValue(wint_t c) noexcept;
+
+// strtod in the "C" locale, for the rare tokens that the fast conversion
+// reports as out of range.
+double convertInCLocale(const char* text) noexcept;
+
+} // namespace tokenfile::platform

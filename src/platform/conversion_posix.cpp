@@ -1,0 +1,34 @@
+// POSIX: the decoding follows the locale's codeset; UTF-8 is decoded by the
+// stream itself.
+
+#include "platform/conversion.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <locale.h>
+
+namespace tokenfile::platform {
+
+charset streamCharset() noexcept
+{
+    // The plain C locale would stop at the first byte above 0x7F; UTF-8 is
+    // what such files hold in practice.
+    const char* name = nl_langinfo(CODESET);
+    if (name == nullptr || std::strcmp(name, "UTF-8") == 0
+        || std::strcmp(name, "ANSI_X3.4-1968") == 0) {
+        return charset::utf8;
+    }
+    return charset::locale;
+}
+
+double convertInCLocale(const char* text) noexcept
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (cLocale == locale_t{}) {
+        return std::strtod(text, nullptr);
+    }
+    return strtod_l(text, nullptr, cLocale);
+}
+
+} // namespace tokenfile::platform
