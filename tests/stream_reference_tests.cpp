@@ -2,7 +2,7 @@
 // files: the same characters, the same line pieces and the same end-of-file
 // and error indicators after every read, around the buffer's edges too.
 
-#include "platform/c_stream.h"
+#include "support/c_stream.h"
 #include "text/input_stream.h"
 #include "support/scratch_dir.h"
 

@@ -1,5 +1,4 @@
 #include "boundary/last_error.h"
-#include "boundary/messages.h"
 #include "text/wide_format.h"
 #include "trace/trace.h"
 

@@ -8,6 +8,8 @@
 // stop the stream with its error indicator set, as a read error does. Both
 // indicators are sticky: once set, every later read finds nothing.
 
+#include "platform/conversion.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cwchar>
@@ -57,10 +59,7 @@ public:
     static constexpr std::size_t blockSize = 64 * 1024;
 
 private:
-    enum class decoding { utf8, locale, bytes };
-
-    struct handleCloser;
-    inputStream(std::intptr_t handle, decoding mode) noexcept;
+    inputStream(std::intptr_t handle, platform::charset mode) noexcept;
 
     wint_t getCharSlow() noexcept;
     wint_t decodeUtf8() noexcept;
@@ -77,7 +76,7 @@ private:
     const unsigned char* m_Limit = nullptr;
     // Bytes below this value are characters of their own.
     unsigned m_DirectLimit = 0x80;
-    decoding m_Decoding;
+    platform::charset m_Decoding;
     bool m_Eof = false;
     bool m_Error = false;
     std::intptr_t m_Handle;

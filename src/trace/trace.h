@@ -3,6 +3,8 @@
 // while the switch is on. Nothing turns it on but code linked with the core
 // (the tests); the exported library leaves it off.
 
+#include "trace/trace_formats.h"
+
 namespace tokenfile {
 
 extern bool traceEnabled;

@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <memory>
 
-namespace tokenfile {
+namespace tokenfile::testing {
 
 class cStream {
 public:
@@ -33,4 +33,4 @@ private:
     std::FILE* m_File;
 };
 
-} // namespace tokenfile
+} // namespace tokenfile::testing

@@ -1,4 +1,4 @@
-#include "platform/c_stream.h"
+#include "support/c_stream.h"
 
 #include <new>
 #include <string>
@@ -7,7 +7,7 @@
 #include "platform/utf8.h"
 #endif
 
-namespace tokenfile {
+namespace tokenfile::testing {
 
 std::unique_ptr<cStream> cStream::open(const wchar_t* name) noexcept
 {
@@ -50,4 +50,4 @@ bool cStream::getLine(wchar_t* buffer, int32_t size) noexcept
     return std::fgetws(buffer, size, m_File) != nullptr;
 }
 
-} // namespace tokenfile
+} // namespace tokenfile::testing

@@ -1,0 +1,18 @@
+#pragma once
+// The line of each trace call point. %ls is a wide string, %d a 32-bit
+// signed integer.
+
+namespace tokenfile::traceFormats {
+
+inline constexpr const wchar_t* openEntry = L"Hi, I'm openFileHandle(%ls, *)\n";
+inline constexpr const wchar_t* recordCreated = L"fileInfo::fileInfo(%ls, file = %ls)\n";
+inline constexpr const wchar_t* closeEntry = L"Hi, I'm closeFileHandle(%d)\n";
+inline constexpr const wchar_t* recordDestroyed = L"fileInfo::~fileInfo() m_File = %ls\n";
+inline constexpr const wchar_t* getLineEntry = L"Hi, I'm getLine(%d, *, %d)\n";
+inline constexpr const wchar_t* lineReaderEntry = L"Hi, I'm fileInfo::getLine(*, %d)\n";
+inline constexpr const wchar_t* lineRead = L"read \"%ls\" from file\n";
+inline constexpr const wchar_t* getIntEntry = L"Hi, I'm getInt(%d, *)\n";
+inline constexpr const wchar_t* getDoubleEntry = L"Hi, I'm getDouble(%d, *)\n";
+inline constexpr const wchar_t* errorLine = L"  Error:\"%ls\"\n";
+
+} // namespace tokenfile::traceFormats
