@@ -1,6 +1,7 @@
-# Install rules: the header, the shared library with its SONAME links, a
-# relocatable CMake package (tokenfile::tokenfile) and a pkg-config file. The
-# version in every file comes from project(VERSION).
+# Install rules: the header, the library (shared with its SONAME links, or
+# static with BUILD_SHARED_LIBS=OFF), a relocatable CMake package
+# (tokenfile::tokenfile) and a pkg-config file. The version in every file
+# comes from project(VERSION).
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -19,6 +20,14 @@ install(TARGETS tokenfile
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/tokenfile.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+
+# What a static library's C++ code needs beyond a C program's link: the
+# CMake package adds it for projects without C++, tokenfile.pc always.
+set(TOKENFILE_CXX_RUNTIME "")
+if(NOT TOKENFILE_SHARED)
+    set(TOKENFILE_CXX_RUNTIME ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
+    list(REMOVE_ITEM TOKENFILE_CXX_RUNTIME ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
+endif()
 
 install(EXPORT tokenfileTargets
     NAMESPACE tokenfile::
@@ -39,16 +48,11 @@ install(FILES
     DESTINATION ${TOKENFILE_INSTALL_CMAKEDIR}
     COMPONENT Development)
 
-# pkg-config: relative install dirs are written against ${pcfiledir}, so the
-# installed tree can be moved as a whole; absolute ones are kept as given.
-file(RELATIVE_PATH tokenfile_pc_to_prefix
-    "/prefix/${TOKENFILE_INSTALL_PKGCONFIGDIR}" "/prefix")
-string(REGEX REPLACE "/$" "" tokenfile_pc_to_prefix "${tokenfile_pc_to_prefix}")
-if(IS_ABSOLUTE "${TOKENFILE_INSTALL_PKGCONFIGDIR}")
-    set(TOKENFILE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-    set(TOKENFILE_PC_PREFIX "\${pcfiledir}/${tokenfile_pc_to_prefix}")
-endif()
+# pkg-config: the file names the absolute prefix it was installed under (so
+# that pkg-config recognises /usr/include and /usr/lib/<arch> as the system's
+# and leaves them out), taken when installing: `cmake --install --prefix` and
+# DESTDIR installs (the .deb) get theirs right. A tarball made by CPack is
+# unpacked anywhere, so there the prefix is found from the file's own folder.
 foreach(dir LIBDIR INCLUDEDIR)
     if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
         set(TOKENFILE_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -56,8 +60,30 @@ foreach(dir LIBDIR INCLUDEDIR)
         set(TOKENFILE_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
     endif()
 endforeach()
+# A static library brings the C++ runtime that a C program's link lacks.
+set(TOKENFILE_PC_CFLAGS "")
+set(TOKENFILE_PC_LIBS "")
+if(NOT TOKENFILE_SHARED)
+    set(TOKENFILE_PC_CFLAGS " -DTOKENFILE_STATIC")
+    foreach(library IN LISTS TOKENFILE_CXX_RUNTIME)
+        string(APPEND TOKENFILE_PC_LIBS " -l${library}")
+    endforeach()
+endif()
+file(RELATIVE_PATH tokenfile_pc_to_prefix
+    "/prefix/${TOKENFILE_INSTALL_PKGCONFIGDIR}" "/prefix")
+string(REGEX REPLACE "/$" "" tokenfile_pc_to_prefix "${tokenfile_pc_to_prefix}")
+# Everything but the prefix is known now; the prefix is filled in by the
+# install step below.
+set(TOKENFILE_PC_PREFIX "@TOKENFILE_PC_PREFIX@")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tokenfile.pc.in
-    ${PROJECT_BINARY_DIR}/tokenfile.pc @ONLY)
+    ${PROJECT_BINARY_DIR}/tokenfile.pc.in @ONLY)
+install(CODE "
+    set(TOKENFILE_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    if(TOKENFILE_PC_PREFIX MATCHES \"/_CPack_Packages/\")
+        set(TOKENFILE_PC_PREFIX \"\\\${pcfiledir}/${tokenfile_pc_to_prefix}\")
+    endif()
+    configure_file(\"${PROJECT_BINARY_DIR}/tokenfile.pc.in\" \"${PROJECT_BINARY_DIR}/tokenfile.pc\" @ONLY)
+    " COMPONENT Development)
 install(FILES ${PROJECT_BINARY_DIR}/tokenfile.pc
     DESTINATION ${TOKENFILE_INSTALL_PKGCONFIGDIR}
     COMPONENT Development)

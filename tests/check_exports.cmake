@@ -1,7 +1,9 @@
 # Fails unless the shared library LIBRARY defines exactly the six calls as
-# dynamic symbols, as `NM -D --defined-only` reports them. Linux only (ELF
-# dynamic symbols).
+# dynamic symbols, each under the version node TOKENFILE_1 as its default
+# version, as `NM -D --defined-only` reports them. Linux only (ELF dynamic
+# symbols and symbol versions).
 
+set(node TOKENFILE_1)
 set(calls openFileHandle closeFileHandle getLine getInt getDouble lastErrorMessage)
 
 execute_process(
@@ -13,17 +15,26 @@ if(NOT status EQUAL 0)
 endif()
 
 set(exported)
+set(nodes)
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
-    # "<address> <type> <name>", the name possibly carrying a version.
-    if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ @]+)")
+    # "<address> <type> <name>[@@<version>]"; a version node itself is listed
+    # as an absolute symbol of its own name.
+    if(line MATCHES "^[0-9a-fA-F]* *A ([^ @]+)$")
+        list(APPEND nodes "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ ]+)$")
         list(APPEND exported "${CMAKE_MATCH_1}")
     endif()
 endforeach()
 
+set(expected)
+foreach(call IN LISTS calls)
+    list(APPEND expected "${call}@@${node}")
+endforeach()
 list(SORT exported)
-list(SORT calls)
-if(NOT exported STREQUAL calls)
-    message(FATAL_ERROR "exported symbols differ\n  expected: ${calls}\n  found:    ${exported}\n${listing}")
+list(SORT expected)
+if(NOT exported STREQUAL expected OR NOT nodes STREQUAL node)
+    message(FATAL_ERROR "exported symbols differ\n  expected: ${expected} (node ${node})\n"
+        "  found:    ${exported} (nodes ${nodes})\n${listing}")
 endif()
 message(STATUS "exports: ${exported}")

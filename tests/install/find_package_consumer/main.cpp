@@ -2,6 +2,11 @@
 // got; the pkg-config consumer prints the same from C.
 #include <tokenfile.h>
 
+// A static library is declared without dllimport: its package must say so.
+#if defined(TOKENFILE_EXPECT_STATIC) && !defined(TOKENFILE_STATIC)
+#error "the package of the static library did not define TOKENFILE_STATIC"
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>

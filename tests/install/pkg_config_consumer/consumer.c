@@ -2,6 +2,11 @@
  * got; the find_package consumer prints the same from C++. */
 #include <tokenfile.h>
 
+/* A static library is declared without dllimport: its package must say so. */
+#if defined(TOKENFILE_EXPECT_STATIC) && !defined(TOKENFILE_STATIC)
+#error "the package of the static library did not define TOKENFILE_STATIC"
+#endif
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <wchar.h>

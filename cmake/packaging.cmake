@@ -1,0 +1,43 @@
+# Binary packages: `cmake --build <build> --target package` runs CPack.
+#   Linux:   tokenfile-<version>-Linux.tar.gz, the install tree (its
+#            tokenfile.pc finds its prefix wherever it is unpacked), and
+#            tokenfile_<version>_<arch>.deb, for a build configured with
+#            -DCMAKE_INSTALL_PREFIX=/usr (the `package` preset) where
+#            dpkg-shlibdeps (dpkg-dev) computes its Depends.
+#   Windows: cmake/packaging_windows.cmake adds the win64 zip.
+# Needs the install rules (TOKENFILE_INSTALL).
+
+set(CPACK_PACKAGE_NAME tokenfile)
+set(CPACK_PACKAGE_VENDOR "the tokenfile authors")
+set(TOKENFILE_PACKAGE_CONTACT "the tokenfile authors <tokenfile@users.noreply.github.com>"
+    CACHE STRING "Maintainer named in the binary packages")
+set(CPACK_PACKAGE_CONTACT "${TOKENFILE_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
+# Only the packages' own files: never the build machine's cache or paths.
+set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\\\.git/")
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_GENERATOR TGZ)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_program(TOKENFILE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+    find_program(TOKENFILE_GZIP gzip)
+    if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+        message(STATUS "tokenfile: no .deb package: configure with -DCMAKE_INSTALL_PREFIX=/usr "
+            "(the `package` preset) for Debian's folders")
+    elseif(NOT TOKENFILE_DPKG_SHLIBDEPS OR NOT TOKENFILE_GZIP)
+        message(STATUS "tokenfile: no .deb package: it needs dpkg-shlibdeps (Debian: dpkg-dev) and gzip")
+    elseif(NOT TOKENFILE_SHARED)
+        message(STATUS "tokenfile: no .deb package of the static library")
+    else()
+        include(${CMAKE_CURRENT_LIST_DIR}/packaging_debian.cmake)
+    endif()
+endif()
+
+if(WIN32 AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
+    include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
+endif()
+
+include(CPack)
