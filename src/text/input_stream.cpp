@@ -43,12 +43,20 @@ bool inputStream::refill() noexcept
         return false;
     }
     std::size_t kept = static_cast<std::size_t>(m_Limit - m_Next);
-    if (kept != 0 && m_Next != m_Block) {
-        std::memmove(m_Block, m_Next, kept);
+    // The unread bytes move to the offset that keeps each byte of the block
+    // at its file offset's alignment, so the read goes to an aligned distance
+    // from its source.
+    std::size_t start = static_cast<std::size_t>(m_Next - m_Block) % blockAlignment;
+    if (start + kept >= blockSize) {
+        start = 0;
     }
-    m_Next = m_Block;
-    m_Limit = m_Block + kept;
-    std::ptrdiff_t got = platform::readBytes(m_Handle, m_Block + kept, blockSize - kept);
+    unsigned char* const front = m_Block + start;
+    if (kept != 0 && m_Next != front) {
+        std::memmove(front, m_Next, kept);
+    }
+    m_Next = front;
+    m_Limit = front + kept;
+    std::ptrdiff_t got = platform::readBytes(m_Handle, front + kept, blockSize - start - kept);
     if (got <= 0) {
         if (got < 0) {
             m_Error = true;

@@ -57,6 +57,12 @@ public:
 
     // Bytes buffered per stream.
     static constexpr std::size_t blockSize = 64 * 1024;
+    // The block's alignment, and the step in which its bytes keep the
+    // alignment they have in the file: read() copies far slower to some
+    // distances from the source's page offset (8 to 24 bytes past it on
+    // some processors), so neither the host's heap nor a refill may choose
+    // that distance.
+    static constexpr std::size_t blockAlignment = 64;
 
 private:
     inputStream(std::intptr_t handle, platform::charset mode) noexcept;
@@ -81,7 +87,7 @@ private:
     bool m_Error = false;
     std::intptr_t m_Handle;
     std::mbstate_t m_State{};
-    unsigned char m_Block[blockSize];
+    alignas(blockAlignment) unsigned char m_Block[blockSize];
 };
 
 } // namespace tokenfile
