@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -30,7 +31,10 @@ void expectAsStrtod(const std::string& token)
 
 TEST(RealConversion, RoundsTrickyTokensAsStrtod)
 {
-    for (const char* token : {
+    // The tokens have no sign after their 'e': very small values are written
+    // out with their zeros.
+    const std::string zeros323(323, '0');
+    for (const std::string& token : std::initializer_list<std::string>{
              "0", "000", "0.0", ".5", "7.", ".", ".e5", "1e", "1.e5", "1e0", "0e99999",
              "9007199254740993",          // halfway between two doubles: to even
              "9007199254740995",          // halfway, rounds up to even
@@ -40,7 +44,7 @@ TEST(RealConversion, RoundsTrickyTokensAsStrtod)
              "12345678901234567890123",    // more than 19 digits
              "0.000000000000000000000000000123", // beyond the covered powers
              "1e308", "1.7976931348623157e308", "1.7976931348623159e308", "1e400", // overflow
-             "4.9406564584124654e-324", "1e-400",
+             "0." + zeros323 + "49406564584124654", "0." + zeros323 + zeros323 + "1",
              "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368",
          }) {
         expectAsStrtod(token);

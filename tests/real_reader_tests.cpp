@@ -227,6 +227,26 @@ std::string halfwayDecidedAt(std::size_t length)
     return halfway + std::string(length - halfway.size() - 1, '0') + "1";
 }
 
+// The midpoint between two doubles with the most significant digits:
+// (2^54 - 1) * 2^-1075, which is (2^54 - 1) * 5^1075 / 10^1075, written out
+// (768 significant digits).
+std::string longestMidpoint()
+{
+    std::string digits = std::to_string((std::uint64_t{1} << 54) - 1); // most significant first
+    for (int i = 0; i < 1075; ++i) {
+        unsigned carry = 0;
+        for (auto d = digits.rbegin(); d != digits.rend(); ++d) {
+            const unsigned product = static_cast<unsigned>(*d - '0') * 5 + carry;
+            *d = static_cast<char>('0' + product % 10);
+            carry = product / 10;
+        }
+        if (carry != 0) {
+            digits.insert(digits.begin(), static_cast<char>('0' + carry));
+        }
+    }
+    return "0." + std::string(1075 - digits.size(), '0') + digits;
+}
+
 const std::string zeros300(300, '0');
 const std::string ones400(400, '1');
 
@@ -258,7 +278,14 @@ const hardCase hardCases[] = {
     {"far below the range underflows to zero", tiny("1", 400)},
     {"the last digit that fits 255 characters decides", halfwayDecidedAt(255)},
     {"the first digit beyond 255 characters decides", halfwayDecidedAt(256)},
+    {"the 800th significant digit decides", halfwayDecidedAt(801)},
+    {"the 801st significant digit decides", halfwayDecidedAt(802)},
+    {"exactly halfway with a thousand zeros after it rounds to even",
+     "1.00000000000000011102230246251565404236316680908203125" + std::string(1000, '0')},
     {"a digit far beyond the read block decides", halfwayDecidedAt(70000)},
+    {"the midpoint with the most digits rounds to even", longestMidpoint()},
+    {"just above the midpoint with the most digits", longestMidpoint() + "1"},
+    {"just below the midpoint with the most digits", longestMidpoint().substr(0, 1075 + 1) + "99999"},
     {"a long fraction of zeros", "0." + zeros300 + "1"},
     {"a long run of digits", ones400 + ".5"},
     {"a long run of digits overflows", "1" + zeros300 + "0000000000"},

@@ -13,7 +13,7 @@ namespace tokenfile {
 // A decimal number: digits * 10^exponent.
 struct decimalNumber {
     std::uint64_t digits = 0;
-    int exponent = 0;
+    std::int64_t exponent = 0;
 };
 
 #if defined(__SIZEOF_INT128__)
@@ -91,10 +91,10 @@ inline bool nearestDouble(decimalNumber number, double& result) noexcept
         result = 0.0;
         return true;
     }
-    const int q = number.exponent;
-    if (q < nearest::smallestPower || q > nearest::largestPower) {
+    if (number.exponent < nearest::smallestPower || number.exponent > nearest::largestPower) {
         return false;
     }
+    const int q = static_cast<int>(number.exponent);
     const int leadingZeros = std::countl_zero(number.digits);
     const std::uint64_t w = number.digits << leadingZeros;
     const nearest::power128& power = nearest::powersOfFive[static_cast<std::size_t>(q - nearest::smallestPower)];

@@ -1,66 +1,17 @@
 #include "readers/real_conversion.h"
-#include "readers/nearest_double.h"
+#include "readers/decimal_scanner.h"
 #include "platform/conversion.h"
 
-#include <array>
-#include <bit>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 namespace tokenfile {
 
-namespace {
-
-#if defined(TOKENFILE_FAST_DECIMAL)
-
-// The digits and the power of ten of the token; false when it has more than
-// 19 significant digits, no digit at all, or an exponent of more than four
-// digits, which the general conversion handles.
-bool parseDecimal(const char* text, const char* end, decimalNumber& number) noexcept
-{
-    int significant = 0;
-    bool anyDigit = false;
-    auto take = [&](char c) {
-        anyDigit = true;
-        if (number.digits == 0 && c == '0') {
-            return; // leading zeros do not count
-        }
-        number.digits = number.digits * 10 + static_cast<unsigned>(c - '0');
-        ++significant;
-    };
-    while (text != end && static_cast<unsigned>(*text - '0') < 10U) {
-        take(*text++);
-    }
-    if (text != end && *text == '.') {
-        ++text;
-        while (text != end && static_cast<unsigned>(*text - '0') < 10U) {
-            take(*text++);
-            --number.exponent;
-        }
-    }
-    if (!anyDigit || significant > 19) {
-        return false;
-    }
-    if (text != end && (*text == 'e' || *text == 'E')) {
-        ++text;
-        int power = 0;
-        int count = 0;
-        while (text != end && static_cast<unsigned>(*text - '0') < 10U) {
-            if (++count > 4) {
-                return false;
-            }
-            power = power * 10 + (*text++ - '0');
-        }
-        number.exponent += power;
-    }
-    return text == end;
-}
-
-#endif
-
-double convertGenerally(const char* text, std::size_t length) noexcept
+double convertDecimalText(const char* text, std::size_t length) noexcept
 {
     double value = 0.0;
     const auto result = std::from_chars(text, text + length, value);
@@ -73,18 +24,68 @@ double convertGenerally(const char* text, std::size_t length) noexcept
     return result.ec == std::errc() ? value : 0.0;
 }
 
-} // namespace
-
 double convertRealToken(const char* text, std::size_t length) noexcept
 {
-#if defined(TOKENFILE_FAST_DECIMAL)
-    decimalNumber number;
-    double value = 0.0;
-    if (parseDecimal(text, text + length, number) && nearestDouble(number, value)) {
-        return value;
+    decimalTail tail;
+    decimalScanner scanner(tail);
+    const auto* const first = reinterpret_cast<const unsigned char*>(text);
+    scanner.takeAscii(first, first + length);
+    return scanner.value();
+}
+
+void decimalTail::keep(const char* text, std::size_t length) noexcept
+{
+    const std::size_t kept = std::min(length, sizeof digits - count);
+    std::memcpy(digits + count, text, kept);
+    count += kept;
+    if (!dropped) {
+        dropped = std::any_of(text + kept, text + length, [](char c) { return c != '0'; });
     }
-#endif
-    return convertGenerally(text, length);
+}
+
+std::uint64_t decimalScanner::splitLongRun(std::uint64_t digits, std::int64_t significant,
+                                           const unsigned char* run, std::int64_t count,
+                                           decimalTail& tail) noexcept
+{
+    const std::int64_t exact = significant < longestExactRun ? longestExactRun - significant : 0;
+    takeAsciiDigits(run, run + exact, digits);
+    tail.keep(reinterpret_cast<const char*>(run + exact), static_cast<std::size_t>(count - exact));
+    return digits;
+}
+
+double decimalScanner::convertGenerally(std::uint64_t digits, std::int64_t significant, std::int64_t exponent,
+                                        const decimalTail& tail) noexcept
+{
+    if (significant == 0) {
+        return 0.0; // zero times any power, or no digit at all
+    }
+    // The kept digits, a '1' for any non-zero digit dropped after them, and
+    // the power of ten of the last digit written. The argument at keptDigits
+    // shows that this text rounds as the whole token does.
+    char text[longestExactRun + 1 + keptDigits + 2 + 24];
+    char* end = std::to_chars(text, text + longestExactRun + 1, digits).ptr;
+    std::memcpy(end, tail.digits, tail.count);
+    end += tail.count;
+    const auto written = std::min(significant, longestExactRun) + static_cast<std::int64_t>(tail.count);
+    std::int64_t scale = saturatingAdd(exponent, significant - written);
+    if (tail.dropped) {
+        *end++ = '1';
+        scale = saturatingAdd(scale, -1);
+    }
+    // 10^(top - 1) <= value < 10^top: beyond 10^309 strtod overflows to
+    // infinity, below 10^-324 (less than half the smallest subnormal) it
+    // gives zero. In between the scale is small.
+    const std::int64_t top = saturatingAdd(scale, end - text);
+    if (top > 309) {
+        return std::numeric_limits<double>::infinity();
+    }
+    if (top < -323) {
+        return 0.0;
+    }
+    *end++ = 'e';
+    end = std::to_chars(end, text + sizeof text - 1, scale).ptr;
+    *end = '\0';
+    return convertDecimalText(text, static_cast<std::size_t>(end - text));
 }
 
 } // namespace tokenfile
