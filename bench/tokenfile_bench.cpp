@@ -4,13 +4,19 @@
 // interleave, and the best round counts.
 //
 //   tokenfile_bench [--size MB] [--rounds N] [--buffer CHARS] [--dir PATH]
-//                   [--library PATH] [--only READER] [--keep] [--memory]
+//                   [--library PATH] [--only READER] [--keep]
+//                   [--memory | --placement [--step BYTES]]
 //
-// --size is the size of each generated file (100 MB unless given). --memory
-// reads only the integers file, through the library only, and reports the
-// process's peak memory and the heap taken by one open handle, so that runs
-// of two sizes show whether memory grows with the file.
+// --size is the size of each generated file (100 MB unless given). Each
+// reader also races its limit (see limits.h) and is reported as a share of
+// it. --memory reads only the integers file, through the library only, and
+// reports the process's peak memory and the heap taken by one open handle,
+// so that runs of two sizes show whether memory grows with the file.
+// --placement runs getInt and getLine in a fresh process for each shift of
+// the heap from 0 to 4096 bytes (in steps of --step, 16 unless given) and
+// reports how much the slowest shift loses against the fastest.
 
+#include "limits.h"
 #include "tokenfile.h"
 
 #include <dlfcn.h>
@@ -38,6 +44,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::addPiece;
+using bench::tally;
 
 // ---------------------------------------------------------------- library
 
@@ -95,24 +103,48 @@ void generate(const fs::path& path, std::uint64_t bytes, const std::function<voi
 }
 
 struct fileSet {
-    fs::path integers, reals, shortLines, longLines;
+    fs::path integers, digits, reals, shortLines, longLines;
 };
 
-fileSet makeFiles(const fs::path& dir, std::uint64_t bytes, bool integersOnly)
+// Which files a run needs.
+enum class fileChoice { all, integers, placement };
+
+fileSet makeFiles(const fs::path& dir, std::uint64_t bytes, fileChoice choice)
 {
-    fileSet files{dir / "integers.txt", dir / "reals.txt", dir / "short_lines.txt", dir / "long_lines.txt"};
+    fileSet files{dir / "integers.txt", dir / "digits.txt", dir / "reals.txt", dir / "short_lines.txt",
+                  dir / "long_lines.txt"};
     std::mt19937_64 random(20261220);
 
+    // Ten-digit numbers, eight to a line.
     generate(files.integers, bytes, [&](std::string& out) {
-        std::uniform_int_distribution<std::uint32_t> value(0, INT32_MAX);
+        std::uniform_int_distribution<std::uint32_t> value(1000000000, INT32_MAX);
         for (int i = 0; i < 8; ++i) {
             out += std::to_string(value(random));
             out += i == 7 ? '\n' : ' ';
         }
     });
-    if (integersOnly) {
+    auto textLine = [&](std::string& out, std::size_t shortest, std::size_t longest) {
+        std::uniform_int_distribution<std::size_t> length(shortest, longest);
+        std::uniform_int_distribution<int> letter(' ', '~');
+        for (std::size_t n = length(random); n != 0; --n) {
+            out += static_cast<char>(letter(random));
+        }
+        out += '\n';
+    };
+    if (choice == fileChoice::placement) {
+        generate(files.longLines, bytes, [&](std::string& out) { textLine(out, 1000, 30000); });
+    }
+    if (choice != fileChoice::all) {
         return files;
     }
+    // One-digit numbers, eight to a line.
+    generate(files.digits, bytes, [&](std::string& out) {
+        std::uniform_int_distribution<int> value(0, 9);
+        for (int i = 0; i < 8; ++i) {
+            out += static_cast<char>('0' + value(random));
+            out += i == 7 ? '\n' : ' ';
+        }
+    });
     generate(files.reals, bytes, [&](std::string& out) {
         // Magnitudes from 2^-10 to 2^50 keep %.17g in plain notation: the
         // readers take no sign, so "1e-05" would be two tokens.
@@ -125,14 +157,6 @@ fileSet makeFiles(const fs::path& dir, std::uint64_t bytes, bool integersOnly)
             out += i == 7 ? '\n' : ' ';
         }
     });
-    auto textLine = [&](std::string& out, std::size_t shortest, std::size_t longest) {
-        std::uniform_int_distribution<std::size_t> length(shortest, longest);
-        std::uniform_int_distribution<int> letter(' ', '~');
-        for (std::size_t n = length(random); n != 0; --n) {
-            out += static_cast<char>(letter(random));
-        }
-        out += '\n';
-    };
     generate(files.shortLines, bytes, [&](std::string& out) { textLine(out, 0, 80); });
     generate(files.longLines, bytes, [&](std::string& out) { textLine(out, 1000, 30000); });
     return files;
@@ -146,14 +170,6 @@ std::string slurp(const fs::path& path)
 
 // ---------------------------------------------------------------- contenders
 
-// What a contender read: a count and a checksum that every reader of the
-// same file must agree on.
-struct tally {
-    std::uint64_t items = 0;
-    std::uint64_t sum = 0;
-    bool operator==(const tally&) const = default;
-};
-
 std::uint64_t bitsOf(double value)
 {
     std::uint64_t bits;
@@ -161,13 +177,9 @@ std::uint64_t bitsOf(double value)
     return bits;
 }
 
-// The host loops only count the pieces and look at their first character, so
-// that the time is the reader's; linesIdentical() compares the pieces in full.
-void addPiece(tally& t, const wchar_t* text)
-{
-    ++t.items;
-    t.sum += static_cast<std::uint64_t>(text[0]);
-}
+// The host loops only count the pieces and look at their first character
+// (addPiece), so that the time is the reader's; linesIdentical() compares
+// the pieces in full.
 
 std::FILE* openWide(const fs::path& path)
 {
@@ -290,71 +302,29 @@ tally streamLines(const fs::path& path)
     return t;
 }
 
-template <typename Number>
-tally parseInMemory(const std::string& bytes)
-{
-    tally t;
-    const char* next = bytes.data();
-    const char* const end = next + bytes.size();
-    for (;;) {
-        while (next != end && (*next == ' ' || *next == '\n')) {
-            ++next;
-        }
-        Number value{};
-        const auto result = std::from_chars(next, end, value);
-        if (result.ec != std::errc()) {
-            break;
-        }
-        next = result.ptr;
-        ++t.items;
-        if constexpr (std::is_same_v<Number, double>) {
-            t.sum += bitsOf(value);
-        } else {
-            t.sum += static_cast<std::uint32_t>(value);
-        }
-    }
-    return t;
-}
-
-// The same pieces as fgetws would give, widened from memory.
-tally widenInMemory(const std::string& bytes, std::vector<wchar_t>& buffer)
-{
-    tally t;
-    const std::size_t room = buffer.size() - 1;
-    const char* next = bytes.data();
-    const char* const end = next + bytes.size();
-    while (next != end) {
-        std::size_t length = std::min<std::size_t>(room, static_cast<std::size_t>(end - next));
-        if (const void* feed = std::memchr(next, '\n', length)) {
-            length = static_cast<std::size_t>(static_cast<const char*>(feed) - next) + 1;
-        }
-        std::copy(next, next + length, buffer.data());
-        buffer[length] = L'\0';
-        next += length;
-        addPiece(t, buffer.data());
-    }
-    return t;
-}
-
 // ---------------------------------------------------------------- timing
 
+enum class role { ours, peer, limit };
+
 struct contender {
-    contender(const char* name_, std::function<tally()> run_, bool ours_ = false, bool sameTally_ = true)
-        : name(name_), run(std::move(run_)), ours(ours_), sameTally(sameTally_)
+    contender(const char* name_, std::function<tally()> run_, role kind_ = role::peer, bool sameTally_ = true)
+        : name(name_), run(std::move(run_)), kind(kind_), sameTally(sameTally_)
     {
     }
 
     const char* name;
     std::function<tally()> run;
-    bool ours;
+    role kind;
     bool sameTally; // whether its tally must equal ours
     double best = 1e300;
     tally result;
 };
 
+// The first contender is ours; the one whose role is limit is its limit.
 struct readerRace {
     const char* reader;
     fs::path file;
+    double target; // the least share of its limit that ours should reach
     std::vector<contender> field;
 };
 
@@ -380,6 +350,13 @@ void report(const readerRace& race)
         std::printf("  %-34s %9.3f %9.1f %9.2f %12.2f%s\n", c.name, c.best, megabytes / c.best,
                     c.sameTally ? items : 0.0, c.best / ours.best,
                     c.sameTally && !(c.result == ours.result) ? "  RESULTS DIFFER" : "");
+    }
+    for (const contender& c : race.field) {
+        if (c.kind == role::limit) {
+            const double share = c.best / ours.best;
+            std::printf("  %s: %.2f of its limit (target at least %.2f)%s\n", ours.name, share, race.target,
+                        share >= race.target ? "" : "  BELOW TARGET");
+        }
     }
 }
 
@@ -466,7 +443,8 @@ int memoryRun(const library& api, const fileSet& files)
     for (int32_t handle : open) {
         api.close(handle);
     }
-    std::printf("heap per open handle: %.1f KiB\n", static_cast<double>(after - before) / handles / 1024.0);
+    std::printf("heap per open handle: %.0f bytes (%.2f KiB)\n", static_cast<double>(after - before) / handles,
+                static_cast<double>(after - before) / handles / 1024.0);
 
     const long startPeak = peakKilobytes();
     const auto start = std::chrono::steady_clock::now();
@@ -479,6 +457,90 @@ int memoryRun(const library& api, const fileSet& files)
     return 0;
 }
 
+// ---------------------------------------------------------------- placement
+
+// Best seconds of `rounds` whole reads of each file, in a process whose heap
+// was shifted by `shift` bytes before its first open; printed for the parent.
+int placementChild(const library& api, const fileSet& files, std::size_t shift, int rounds, std::size_t size)
+{
+    std::vector<wchar_t> buffer(size);
+    // Taken and kept, as a host's own allocations would be.
+    auto* taken = static_cast<volatile char*>(std::malloc(shift == 0 ? 1 : shift));
+    taken[0] = 1;
+    double integers = 1e300;
+    double lines = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        oursIntegers(api, files.integers);
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        integers = std::min(integers, took.count());
+        start = std::chrono::steady_clock::now();
+        oursLines(api, files.longLines, buffer);
+        took = std::chrono::steady_clock::now() - start;
+        lines = std::min(lines, took.count());
+    }
+    std::printf("%.6f %.6f\n", integers, lines);
+    std::free(const_cast<char*>(taken));
+    return 0;
+}
+
+// The machine is shared: a process that lands on a busy core is slow from
+// start to end. Each shift therefore runs in `passes` fresh processes, the
+// passes sweep every shift in turn, and the best counts; what placement
+// costs is in every pass.
+int placementSweep(const fileSet& files, const std::string& library, std::size_t step, int rounds,
+                   std::size_t size)
+{
+    constexpr int passes = 5;
+    struct run {
+        std::size_t shift;
+        double integers = 1e300, lines = 1e300;
+    };
+    std::vector<run> runs;
+    for (std::size_t shift = 0; shift <= 4096; shift += step) {
+        runs.push_back({shift});
+    }
+    // The shell that popen() starts would be /proc/self/exe to the child.
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    for (int pass = 0; pass < passes; ++pass) {
+        for (run& r : runs) {
+            const std::string command = "'" + self.string() + "' --placement-child " + std::to_string(r.shift)
+                + " --dir '" + files.integers.parent_path().string() + "' --library '" + library + "' --rounds "
+                + std::to_string(rounds) + " --buffer " + std::to_string(size);
+            std::FILE* child = popen(command.c_str(), "r");
+            double integers = 0;
+            double lines = 0;
+            const bool read = child != nullptr && std::fscanf(child, "%lf %lf", &integers, &lines) == 2;
+            if (child == nullptr || pclose(child) != 0 || !read) {
+                std::fprintf(stderr, "the run at shift %zu failed\n", r.shift);
+                return 1;
+            }
+            r.integers = std::min(r.integers, integers);
+            r.lines = std::min(r.lines, lines);
+        }
+        std::fprintf(stderr, "pass %d done\n", pass + 1);
+    }
+    std::printf("heap shifted by `shift` bytes before the first open; best of %d fresh processes of %d rounds\n",
+                passes, rounds);
+    std::printf("  %6s %10s %10s   %6s %10s %10s   %6s %10s %10s\n", "shift", "getInt s", "getLine s", "shift",
+                "getInt s", "getLine s", "shift", "getInt s", "getLine s");
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        std::printf("  %6zu %10.4f %10.4f%s", runs[i].shift, runs[i].integers, runs[i].lines,
+                    i % 3 == 2 || i + 1 == runs.size() ? "\n" : " ");
+    }
+    auto spread = [&](const char* reader, const fs::path& file, double run::*time) {
+        const auto [fastest, slowest] = std::minmax_element(
+            runs.begin(), runs.end(), [&](const run& a, const run& b) { return a.*time < b.*time; });
+        const double ratio = (*slowest).*time / (*fastest).*time;
+        std::printf("%s over %s: slowest %.4f s (shift %zu) / fastest %.4f s (shift %zu) = %.3f%s\n", reader,
+                    file.filename().c_str(), (*slowest).*time, slowest->shift, (*fastest).*time, fastest->shift,
+                    ratio, ratio <= 1.1 ? "" : "  ABOVE 1.1");
+        return ratio <= 1.1;
+    };
+    const bool even = spread("getInt", files.integers, &run::integers);
+    return spread("getLine", files.longLines, &run::lines) && even ? 0 : 1;
+}
+
 // ---------------------------------------------------------------- main
 
 struct options {
@@ -489,6 +551,9 @@ struct options {
     std::string library = TOKENFILE_LIBRARY_PATH;
     bool keep = false;
     bool memory = false;
+    bool placement = false;
+    std::size_t step = 16;
+    long child = -1; // the heap shift of a placement run's child
     std::string only; // run just the race whose name starts with this
 };
 
@@ -513,10 +578,16 @@ bool parse(int argc, char** argv, options& o)
             o.keep = true;
         } else if (arg == "--memory") {
             o.memory = true;
+        } else if (arg == "--placement") {
+            o.placement = true;
+        } else if (arg == "--step" && hasValue) {
+            o.step = std::max<std::size_t>(1, std::strtoull(argv[++i], nullptr, 10));
+        } else if (arg == "--placement-child" && hasValue) {
+            o.child = std::atol(argv[++i]);
         } else {
             std::fprintf(stderr,
                          "usage: %s [--size MB] [--rounds N] [--buffer CHARS] [--dir PATH] [--library PATH] "
-                         "[--only READER] [--keep] [--memory]\n",
+                         "[--only READER] [--keep] [--memory | --placement [--step BYTES]]\n",
                          argv[0]);
             return false;
         }
@@ -539,6 +610,10 @@ int main(int argc, char** argv)
     if (!load(o.library, api)) {
         return 1;
     }
+    if (o.child >= 0) {
+        const fileSet files = {o.dir / "integers.txt", {}, {}, {}, o.dir / "long_lines.txt"};
+        return placementChild(api, files, static_cast<std::size_t>(o.child), o.rounds, o.buffer);
+    }
     const bool ownDir = o.dir.empty();
     if (ownDir) {
         o.dir = fs::temp_directory_path() / ("tokenfile-bench-" + std::to_string(getpid()));
@@ -546,38 +621,55 @@ int main(int argc, char** argv)
     fs::create_directories(o.dir);
 
     std::printf("generating %" PRIu64 " MB per file in %s\n", o.megabytes, o.dir.c_str());
-    const fileSet files = makeFiles(o.dir, o.megabytes * 1000000, o.memory);
+    const fileChoice choice = o.memory ? fileChoice::integers
+        : o.placement                  ? fileChoice::placement
+                                       : fileChoice::all;
+    const fileSet files = makeFiles(o.dir, o.megabytes * 1000000, choice);
     int status = 0;
     if (o.memory) {
         status = memoryRun(api, files);
+    } else if (o.placement) {
+        status = placementSweep(files, o.library, o.step, o.rounds, o.buffer);
     } else {
         std::vector<wchar_t> buffer(o.buffer);
-        const std::string integerBytes = slurp(files.integers);
-        const std::string realBytes = slurp(files.reals);
-        const std::string shortBytes = slurp(files.shortLines);
-        const std::string longBytes = slurp(files.longLines);
+        std::vector<wchar_t> limitBuffer(o.buffer);
+        bench::fileImage integerImage(files.integers);
+        bench::fileImage digitImage(files.digits);
+        bench::fileImage realImage(files.reals);
+        bench::fileImage shortImage(files.shortLines);
+        bench::fileImage longImage(files.longLines);
 
-        auto lineRace = [&](const char* reader, const fs::path& file, const std::string& bytes) {
-            return readerRace{reader, file,
-                              {{"getLine", [&api, &buffer, file] { return oursLines(api, file, buffer); }, true},
-                               {"fgetws loop", [&buffer, file] { return fgetwsLines(file, buffer); }},
-                               {"std::getline(wifstream) (chars)", [file] { return streamLines(file); }, false,
-                                false},
-                               {"in memory, widened", [&bytes, &buffer] { return widenInMemory(bytes, buffer); }}}};
+        auto integerRace = [&](const char* reader, const fs::path& file, bench::fileImage& image, double target) {
+            return readerRace{
+                reader, file, target,
+                {{"getInt", [&api, file] { return oursIntegers(api, file); }, role::ours},
+                 {"fwscanf(L\"%d\") loop", [file] { return scanIntegers(file); }},
+                 {"std::wifstream >> int", [file] { return streamNumbers<int>(file); }},
+                 {"limit: read(), 8 digits a step", [&image] { return bench::integersLimit(image); }, role::limit}}};
+        };
+        auto lineRace = [&](const char* reader, const fs::path& file, bench::fileImage& image) {
+            return readerRace{
+                reader, file, 0.95,
+                {{"getLine", [&api, &buffer, file] { return oursLines(api, file, buffer); }, role::ours},
+                 {"fgetws loop", [&buffer, file] { return fgetwsLines(file, buffer); }},
+                 {"std::getline(wifstream) (chars)", [file] { return streamLines(file); }, role::peer, false},
+                 {"limit: read(), memchr, widen",
+                  [&image, &limitBuffer] {
+                      return bench::linesLimit(image, limitBuffer.data(), limitBuffer.size());
+                  },
+                  role::limit}}};
         };
         std::vector<readerRace> races{
-            {"integers", files.integers,
-             {{"getInt", [&api, &files] { return oursIntegers(api, files.integers); }, true},
-              {"fwscanf(L\"%d\") loop", [&files] { return scanIntegers(files.integers); }},
-              {"std::wifstream >> int", [&files] { return streamNumbers<int>(files.integers); }},
-              {"in memory, std::from_chars", [&integerBytes] { return parseInMemory<int>(integerBytes); }}}},
-            {"reals", files.reals,
-             {{"getDouble", [&api, &files] { return oursReals(api, files.reals); }, true},
+            integerRace("integers", files.integers, integerImage, 0.85),
+            integerRace("digits", files.digits, digitImage, 0.6),
+            {"reals", files.reals, 0.85,
+             {{"getDouble", [&api, &files] { return oursReals(api, files.reals); }, role::ours},
               {"fwscanf(L\"%lf\") loop", [&files] { return scanReals(files.reals); }},
               {"std::wifstream >> double", [&files] { return streamNumbers<double>(files.reals); }},
-              {"in memory, std::from_chars", [&realBytes] { return parseInMemory<double>(realBytes); }}}},
-            lineRace("short lines", files.shortLines, shortBytes),
-            lineRace("long lines", files.longLines, longBytes),
+              {"limit: read(), std::from_chars", [&realImage] { return bench::realsLimit(realImage); },
+               role::limit}}},
+            lineRace("short lines", files.shortLines, shortImage),
+            lineRace("long lines", files.longLines, longImage),
         };
         std::erase_if(races, [&](const readerRace& race) { return std::string(race.reader).rfind(o.only, 0) != 0; });
         std::printf("%d rounds, interleaved, best of each; line buffer %zu characters\n", o.rounds, o.buffer);

@@ -1,0 +1,59 @@
+#pragma once
+// Each reader's limit: the whole file read with one read() into memory, then
+// parsed by the fastest plain loop we could write for what the reader does.
+// A reader's time against its limit's is its share of what this machine
+// allows; the limits take no lock, keep no counters and check only what the
+// benchmark's own files need (separators are blanks and line feeds).
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace bench {
+
+// What a contender read: a count and a checksum that every reader of the
+// same file must agree on.
+struct tally {
+    std::uint64_t items = 0;
+    std::uint64_t sum = 0;
+    bool operator==(const tally&) const = default;
+};
+
+// A page-aligned buffer, touched once, that holds a whole file and the
+// zeros past its end that the word-at-a-time loops may read.
+class fileImage {
+public:
+    explicit fileImage(const std::filesystem::path& path);
+    // Reads the file again into the same buffer with read(); false on a
+    // short read.
+    bool load();
+    const char* data() const noexcept { return m_Data.get(); }
+    std::size_t size() const noexcept { return m_Size; }
+
+private:
+    struct freer {
+        void operator()(char* p) const noexcept;
+    };
+    std::filesystem::path m_Path;
+    std::size_t m_Size;
+    std::unique_ptr<char, freer> m_Data;
+};
+
+// Decimal integers, eight digits a step.
+tally integersLimit(fileImage& image);
+// Reals by std::from_chars.
+tally realsLimit(fileImage& image);
+// The pieces fgetws would give with a buffer of `size` characters: memchr
+// for the line feed, then a vectorized widening copy.
+tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size);
+
+// What the line contenders add for each piece: the count and its first
+// character, so that the time is the reader's.
+inline void addPiece(tally& t, const wchar_t* text)
+{
+    ++t.items;
+    t.sum += static_cast<std::uint64_t>(text[0]);
+}
+
+} // namespace bench
