@@ -34,9 +34,6 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     "${CMAKE_CURRENT_LIST_DIR}/debian/postrm"
     "${PROJECT_BINARY_DIR}/debian/symbols")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The shipped library is stripped; its debug information goes to the
-# tokenfile-dbgsym package next to it.
-set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 # dpkg-deb's default (xz) for the payload; files owned by root.
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 

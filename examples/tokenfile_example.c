@@ -172,15 +172,33 @@ static int readReals(const struct tokenfile *api, int32_t handle)
     return 0;
 }
 
+/* Prints text that getLine delivered and returns whether it ended a line.
+ * A line longer than the buffer arrives in pieces, and the last line of a
+ * file may have no line feed at all. */
+static int printPiece(const wchar_t *text)
+{
+    size_t length = wcslen(text);
+    printf("%ls", text);
+    return length > 0 && text[length - 1] == L'\n';
+}
+
 /* Prints every line up to the end of the file; getLine records no message
- * there, so its failure needs no explanation. */
+ * there, so its failure needs no explanation. A last line without its line
+ * feed gets one, so that what follows stands on a line of its own. */
 static void readLines(const struct tokenfile *api, int32_t handle)
 {
     wchar_t line[lineRoom];
     int count = 0;
+    int atLineStart = 1;
     while (api->getLine(handle, line, lineRoom)) {
-        printf("line: %ls", line);
-        ++count;
+        if (atLineStart) {
+            printf("line: ");
+            ++count;
+        }
+        atLineStart = printPiece(line);
+    }
+    if (!atLineStart) {
+        printf("\n");
     }
     printf("end of file after %d more line(s)\n", count);
 }
@@ -215,7 +233,10 @@ int main(int argc, char **argv)
         api.closeFileHandle(handle);
         return 1;
     }
-    printf("title: %ls", title);
+    printf("title: ");
+    if (!printPiece(title)) {
+        printf("\n");
+    }
 
     int status = readIntegers(&api, handle);
     if (status == 0) {

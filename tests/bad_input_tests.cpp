@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(MegabyteRuns, DigitRun, ::testing::Values(
     digitRun{"NinesSaturateAndOverflow", std::string(megabyte, '9'), largestInt, infinity},
     digitRun{"LeadingZerosKeepTheValue", std::string(megabyte, '0') + "5", 5, 5.0},
     digitRun{"ExponentMarkWithoutDigitsEndsIt", std::string(megabyte, '1') + "e", largestInt, infinity}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(BadInput, FileTruncatedWhileOpenEndsAfterWhatWasAlreadyRead)
 {

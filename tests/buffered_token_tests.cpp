@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       tokenCase{"0.1 0.12 0.123 0.1234 0.12345 0.123456 0.1234567 0.12345678 0.123456789 "
                                 "00098.7654321e3\n",
                                 reader::reals}),
-    [](const ::testing::TestParamInfo<tokenCase>& info) {
-        return (info.param.kind == reader::integers ? "integers" : "reals") + std::to_string(info.index);
+    [](const ::testing::TestParamInfo<tokenCase>& row) {
+        return (row.param.kind == reader::integers ? "integers" : "reals") + std::to_string(row.index);
     });
 
 } // namespace

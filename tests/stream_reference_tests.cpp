@@ -178,9 +178,9 @@ TEST_P(StreamAgainstCStream, MixesCharactersAndLinesAlike)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, StreamAgainstCStream, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<streamCase>& info) {
+                         [](const ::testing::TestParamInfo<streamCase>& row) {
                              std::string name;
-                             for (char c : std::string(info.param.name)) {
+                             for (char c : std::string(row.param.name)) {
                                  name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              }
                              return name;

@@ -6,7 +6,9 @@
 #   pkg_config    build and run the Makefile consumer against the moved tree
 #                 (pkg-config's sysroot stands for the move)
 #   subproject    build and run the CMake consumer with the library's sources
-#                 added as a subdirectory
+#                 added as a subdirectory (the parent's warnings switch on)
+#   no_googletest configure the sources without GoogleTest: a clear stop, or
+#                 a library without tests
 #   static        build the sources with BUILD_SHARED_LIBS=OFF, install them
 #                 and build and run both consumers against the static library
 #   package       configure the sources for /usr and make the packages
@@ -164,7 +166,31 @@ elseif(STEP STREQUAL "find_package")
     consume_with_find_package(find_package "${prefix}" "${prefix}/${LIBDIR}")
 
 elseif(STEP STREQUAL "subproject")
-    consume_with_find_package(subproject "" "" "-DTOKENFILE_SOURCE_DIR=${SOURCE_DIR}")
+    # A parent's setting of the switch never makes our warnings its errors.
+    consume_with_find_package(subproject "" "" "-DTOKENFILE_SOURCE_DIR=${SOURCE_DIR}"
+        -DTOKENFILE_WARNINGS_AS_ERRORS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
+    file(READ "${WORK_DIR}/subproject_build/compile_commands.json" commands)
+    if(NOT commands MATCHES "tokenfile_objects" OR commands MATCHES "-Werror")
+        message(FATAL_ERROR "the subproject's sources are compiled with -Werror:\n${commands}")
+    endif()
+
+elseif(STEP STREQUAL "no_googletest")
+    # Without GoogleTest, configure stops with what to install or switch off;
+    # with the switch off it succeeds.
+    set(build "${WORK_DIR}/no_googletest_build")
+    set(options -S "${SOURCE_DIR}" -B "${build}" -G "${GENERATOR}"
+        "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+        "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON "-DTOKENFILE_GTEST_SOURCE_DIR=${WORK_DIR}/no-such-folder")
+    file(REMOVE_RECURSE "${build}")
+    execute_process(COMMAND ${CMAKE_COMMAND} ${options}
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    string(REGEX REPLACE "[ \n]+" " " text "${output}")
+    if(result EQUAL 0 OR NOT text MATCHES "libgtest-dev" OR NOT text MATCHES "-DTOKENFILE_BUILD_TESTS=OFF")
+        message(FATAL_ERROR "configure without GoogleTest exited with ${result}:\n${output}")
+    endif()
+    file(REMOVE_RECURSE "${build}")
+    run(${CMAKE_COMMAND} ${options} -DTOKENFILE_BUILD_TESTS=OFF)
 
 elseif(STEP STREQUAL "pkg_config")
     consume_with_pkg_config(pkg_config "${prefix}/${LIBDIR}/pkgconfig" "${root}" "${prefix}/${LIBDIR}")
@@ -195,7 +221,7 @@ elseif(STEP STREQUAL "package")
     file(REMOVE_RECURSE "${package_build}")
     run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${package_build}" -G "${GENERATOR}"
         "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-        "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+        "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
         -DTOKENFILE_BUILD_TESTS=OFF -DTOKENFILE_BUILD_EXAMPLES=OFF -DTOKENFILE_BUILD_BENCH=OFF)
     run(${CMAKE_COMMAND} --build "${package_build}" --target package --parallel 4)
 
