@@ -1,0 +1,57 @@
+"""Builds the tokenfile package (pyproject.toml holds the rest).
+
+- The version is the library's: tokenfile/_version.py reads it from the
+  library's header, and the built copy of that file holds it as a literal.
+- A library file placed in tokenfile/ beforehand (the CMake target
+  tokenfile_python_wheel does so in a copy of this folder) goes into the
+  package, and the wheel is then tagged for this platform. Without one the
+  package is pure Python and finds the library at run time.
+"""
+
+import os
+import runpy
+
+from setuptools import setup
+from setuptools.command.build_py import build_py
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PACKAGE = os.path.join(HERE, "tokenfile")
+VERSION = runpy.run_path(os.path.join(PACKAGE, "_version.py"))["__version__"]
+BUNDLED = sorted(name for name in os.listdir(PACKAGE)
+                 if name.startswith("libtokenfile.") or name == "tokenfile.dll")
+
+
+class build_py_with_version(build_py):
+    """Writes the version into the built package, which has no header."""
+
+    def run(self):
+        super().run()
+        target = os.path.join(self.build_lib, "tokenfile", "_version.py")
+        with open(target, "w", encoding="utf-8") as module:
+            module.write('"""The package\'s version, which is the library\'s."""\n\n')
+            module.write("__version__ = %r\n" % VERSION)
+
+
+commands = {"build_py": build_py_with_version}
+
+if BUNDLED:
+    from wheel.bdist_wheel import bdist_wheel
+
+    class platform_wheel(bdist_wheel):
+        """The bundled library is machine code for this platform; the
+        module itself is plain Python for any Python 3."""
+
+        def finalize_options(self):
+            super().finalize_options()
+            self.root_is_pure = False
+
+        def get_tag(self):
+            return ("py3", "none", super().get_tag()[2])
+
+    commands["bdist_wheel"] = platform_wheel
+
+setup(
+    version=VERSION,
+    package_data={"tokenfile": ["py.typed"] + BUNDLED},
+    cmdclass=commands,
+)

@@ -1,0 +1,415 @@
+"""Tests of the Python module against the built library, which
+TOKENFILE_LIBRARY names; without the variable, against the library bundled in
+an installed package. Run from python/:
+TOKENFILE_LIBRARY=../build/src/libtokenfile.so python3 -m unittest -v"""
+
+import ctypes
+import ctypes.util
+import errno
+import gc
+import locale
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+import warnings
+
+import tokenfile
+
+HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                      "include", "tokenfile.h")
+needs_variable = unittest.skipUnless(os.environ.get(tokenfile.LIBRARY_VARIABLE),
+                                     "the library is the bundled one, not named by the variable")
+
+
+class ScratchFiles(unittest.TestCase):
+    """Each test gets a private folder for its fixture files."""
+
+    def setUp(self):
+        self._folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self._folder.cleanup)
+        self.library = tokenfile.load_library()
+
+    def write(self, name, data):
+        path = os.path.join(self._folder.name, name)
+        with open(path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+        return path
+
+    def expect_failure(self, call, message):
+        with self.assertRaises(tokenfile.TokenFileError) as caught:
+            call()
+        self.assertEqual(caught.exception.message, message)
+
+
+class Loading(ScratchFiles):
+    @needs_variable
+    def test_variable_path_and_argument_name_the_same_library(self):
+        path = os.environ[tokenfile.LIBRARY_VARIABLE]
+        self.assertIs(tokenfile.load_library(path), self.library)
+        self.assertEqual(self.library.path, path)
+
+    def test_missing_library_raises_os_error_naming_it(self):
+        missing = os.path.join(self._folder.name, "libmissing.so")
+        with self.assertRaises(OSError) as caught:
+            tokenfile.load_library(missing)
+        self.assertIn(missing, str(caught.exception))
+
+    @unittest.skipUnless(sys.platform.startswith("linux"), "the loader's path variable is Linux's")
+    @unittest.skipIf(tokenfile._bundled(), "the package's own copy comes before the loader's search")
+    @needs_variable
+    def test_without_path_or_variable_the_loader_search_finds_it(self):
+        folder = os.path.dirname(os.path.abspath(os.environ[tokenfile.LIBRARY_VARIABLE]))
+        environment = dict(os.environ, LD_LIBRARY_PATH=folder)
+        del environment[tokenfile.LIBRARY_VARIABLE]
+        found = subprocess.run(
+            [sys.executable, "-B", "-c", "import tokenfile; print(tokenfile.load_library().path)"],
+            cwd=os.path.dirname(os.path.dirname(os.path.abspath(tokenfile.__file__))), env=environment,
+            capture_output=True, text=True, check=True)
+        self.assertIn(found.stdout.strip(), ["libtokenfile.so.1", "libtokenfile.so"])
+
+    def test_load_failure_names_what_was_tried_and_the_variable(self):
+        missing = os.path.join(self._folder.name, "libmissing.so")
+        environment = dict(os.environ, **{tokenfile.LIBRARY_VARIABLE: missing})
+        cases = {"a missing file named by the variable": (environment, [missing])}
+        if not tokenfile._bundled() and sys.platform.startswith("linux"):
+            environment = dict(os.environ, LD_LIBRARY_PATH=self._folder.name)
+            environment.pop(tokenfile.LIBRARY_VARIABLE, None)
+            if ctypes.util.find_library("tokenfile") is None:
+                cases["nothing on the loader's path"] = (environment, ["libtokenfile.so.1"])
+        for name, (environment, tried) in cases.items():
+            with self.subTest(name):
+                failed = subprocess.run(
+                    [sys.executable, "-B", "-c", "import tokenfile; tokenfile.load_library()"],
+                    cwd=os.path.dirname(os.path.dirname(os.path.abspath(tokenfile.__file__))),
+                    env=environment, capture_output=True, text=True)
+                self.assertNotEqual(failed.returncode, 0)
+                last = failed.stderr.strip().splitlines()[-1]
+                self.assertTrue(last.startswith("OSError: "), last)
+                for text in tried + [tokenfile.LIBRARY_VARIABLE]:
+                    self.assertIn(text, last)
+
+    @unittest.skipUnless(tokenfile._bundled(), "this package was built without a library")
+    def test_bundled_library_is_found_without_the_variable(self):
+        folder = os.path.dirname(os.path.abspath(tokenfile.__file__))
+        self.assertEqual(os.path.dirname(self.library.path), folder)
+
+    @unittest.skipUnless(os.path.exists(HEADER), "the library's header is not at hand")
+    def test_version_is_the_one_set_in_the_header(self):
+        with open(HEADER, encoding="utf-8") as header:
+            version = re.search(r'#define TOKENFILE_VERSION "(.*)"', header.read()).group(1)
+        self.assertEqual(tokenfile.__version__, version)
+
+    def test_raw_calls_refuse_arguments_of_the_wrong_type(self):
+        raw = self.library.raw
+        cases = [
+            (raw.openFileHandle, (b"narrow.txt", ctypes.byref(ctypes.c_int32()))),
+            (raw.getInt, (0, ctypes.byref(ctypes.c_double()))),
+            (raw.getDouble, (0, ctypes.byref(ctypes.c_int32()))),
+            (raw.getLine, (0, ctypes.create_string_buffer(8), 8)),
+            (raw.closeFileHandle, ("0",)),
+        ]
+        for function, arguments in cases:
+            with self.subTest(function.__name__):
+                with self.assertRaises(ctypes.ArgumentError):
+                    function(*arguments)
+
+    def test_raw_calls_read_with_ctypes_buffers(self):
+        path = self.write("raw.txt", "first\n42 2.5\n")
+        raw = self.library.raw
+        handle = ctypes.c_int32(-1)
+        self.assertEqual(raw.openFileHandle(path, ctypes.byref(handle)), 1)
+        line = ctypes.create_unicode_buffer(16)
+        number = ctypes.c_int32()
+        real = ctypes.c_double()
+        self.assertEqual(raw.getLine(handle, line, 16), 1)
+        self.assertEqual(raw.getInt(handle, ctypes.byref(number)), 1)
+        self.assertEqual(raw.getDouble(handle, ctypes.byref(real)), 1)
+        self.assertEqual((line.value, number.value, real.value), ("first\n", 42, 2.5))
+        self.assertEqual(raw.closeFileHandle(handle), 1)
+        self.assertEqual(raw.closeFileHandle(handle), 0)
+        self.assertEqual(self.library.last_error(), "File %d already closed" % handle.value)
+
+
+class OpeningAndClosing(ScratchFiles):
+    def test_context_manager_closes_the_handle_also_on_an_exception(self):
+        path = self.write("numbers.txt", "1\n")
+        with self.assertRaises(KeyError):
+            with tokenfile.open(path) as f:
+                handle = f.handle
+                raise KeyError
+        self.assertTrue(f.closed)
+        self.assertEqual(self.library.raw.closeFileHandle(handle), 0)
+        self.assertEqual(self.library.last_error(), "File %d already closed" % handle)
+
+    def test_missing_file_raises_the_library_message_with_the_name(self):
+        path = os.path.join(self._folder.name, "missing.txt")
+        self.expect_failure(lambda: tokenfile.open(path), 'File "%s" could not be opened' % path)
+
+    def test_long_message_arrives_as_its_first_255_characters(self):
+        path = os.path.join(self._folder.name, "n" * 300)
+        full = 'File "%s" could not be opened' % path
+        self.expect_failure(lambda: tokenfile.open(path), full[:255])
+
+    def test_non_ascii_name_and_text_are_read(self):
+        path = self.write("\u00e9t\u00e9.txt", "na\u00efve \u20ac\n")
+        with tokenfile.open(path) as f:
+            self.assertEqual(f.read_line(), "na\u00efve \u20ac\n")
+
+    def test_closed_file_refuses_reads_and_closes_again_quietly(self):
+        f = tokenfile.open(self.write("one.txt", "1\n"))
+        f.close()
+        f.close()
+        for read in (f.read_line, f.read_int, f.read_float):
+            with self.subTest(read.__name__):
+                with self.assertRaises(ValueError):
+                    read()
+
+
+class Lines(ScratchFiles):
+    def test_lines_keep_line_feeds_and_none_marks_the_end(self):
+        with tokenfile.open(self.write("two.txt", "first\n  second")) as f:
+            self.assertEqual([f.read_line(), f.read_line(), f.read_line()],
+                             ["first\n", "  second", None])
+            self.assertIsNone(f.read_line())
+
+    def test_iteration_gives_whole_lines_of_any_length(self):
+        cases = {
+            "empty file": ("", []),
+            "longer than one piece": ("x" * 10000 + "\nend\n", ["x" * 10000 + "\n", "end\n"]),
+            "exactly one piece without line feed": ("y" * 4095, ["y" * 4095]),
+            "embedded NUL": ("a\0b\nc\n", ["a\0b\n", "c\n"]),
+        }
+        for name, (text, lines) in cases.items():
+            with self.subTest(name):
+                with tokenfile.open(self.write("lines.txt", text)) as f:
+                    self.assertEqual(list(f), lines)
+
+    def test_line_after_a_number_starts_after_its_end_character(self):
+        with tokenfile.open(self.write("mixed.txt", "12\nrest\n7 tail\n")) as f:
+            self.assertEqual(f.read_int(), 12)
+            self.assertEqual(f.read_line(), "rest\n")
+            self.assertEqual(f.read_int(), 7)
+            self.assertEqual(f.read_line(), "tail\n")
+
+
+class Numbers(ScratchFiles):
+    def test_integers_then_the_end_of_the_file(self):
+        with tokenfile.open(self.write("ints.txt", " 12,34\t007 99999999999\n")) as f:
+            self.assertEqual([f.read_int() for _ in range(4)], [12, 34, 7, 2147483647])
+            self.expect_failure(f.read_int, "Digit expected\n")
+            self.expect_failure(f.read_int, "error reading file")
+
+    def test_reals_then_a_failure_on_a_sign(self):
+        with tokenfile.open(self.write("reals.txt", "3.25 .5 1E5,7. -2")) as f:
+            self.assertEqual([f.read_float() for _ in range(4)], [3.25, 0.5, 100000.0, 7.0])
+            self.expect_failure(f.read_float, "Digit or '.' expected\n")
+            self.assertEqual(f.read_float(), 2.0)
+
+    def test_error_string_drops_the_trailing_line_feed(self):
+        with tokenfile.open(self.write("word.txt", "word\n")) as f:
+            with self.assertRaises(tokenfile.TokenFileError) as caught:
+                f.read_int()
+        self.assertEqual(str(caught.exception), "Digit expected")
+
+
+
+class PythonFileConventions(ScratchFiles):
+    def test_readline_gives_lines_then_the_empty_text_and_name_is_as_given(self):
+        path = self.write("two.txt", "a\nb")
+        for given in (path, os.fsencode(path), pathlib.Path(path)):
+            with self.subTest(type(given).__name__):
+                with tokenfile.open(given) as f:
+                    self.assertEqual(f.name, os.fspath(given))
+                    self.assertEqual(list(iter(f.readline, "")), ["a\n", "b"])
+                    self.assertEqual(f.readline(), "")
+
+    def test_collected_open_files_warn_and_free_their_handles(self):
+        path = self.write("one.txt", "1\n")
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always", ResourceWarning)
+            files = [tokenfile.open(path) for _ in range(100)]
+            handles = [f.handle for f in files]
+            del files
+            gc.collect()
+        self.assertEqual(len(set(handles)), 100)
+        self.assertEqual([warning.category for warning in caught], [ResourceWarning] * 100)
+        self.assertRegex(str(caught[0].message), "^unclosed file <tokenfile.TokenFile name=")
+        with tokenfile.open(path) as f:
+            self.assertEqual(f.handle, min(handles))
+        for handle in handles:
+            self.assertEqual(self.library.raw.closeFileHandle(handle), 0)
+
+    def test_failed_open_is_the_os_error_that_open_would_raise(self):
+        missing = os.path.join(self._folder.name, "missing.txt")
+        cases = {
+            "missing file": (missing, FileNotFoundError, errno.ENOENT),
+            "missing folder": (os.path.join(missing, "x.txt"), FileNotFoundError, errno.ENOENT),
+            "directory": (self._folder.name, IsADirectoryError, errno.EISDIR),
+            "empty name": ("", FileNotFoundError, errno.ENOENT),
+        }
+        for name, (path, kind, code) in cases.items():
+            with self.subTest(name):
+                with self.assertRaises(kind) as caught:
+                    tokenfile.open(path)
+                error = caught.exception
+                self.assertIsInstance(error, tokenfile.TokenFileError)
+                self.assertIsInstance(error, tokenfile.OpenError)
+                self.assertEqual((error.errno, error.filename), (code, path))
+                self.assertEqual(error.message, 'File "%s" could not be opened' % path)
+                self.assertEqual(str(error), error.message)
+
+    def test_name_with_a_nul_is_refused_instead_of_opening_its_first_part(self):
+        path = self.write("real.txt", "1\n")
+        with self.assertRaisesRegex(ValueError, "embedded null character"):
+            tokenfile.open(path + "\0.hidden")
+
+    def test_missing_number_is_a_value_error_with_the_library_message(self):
+        with tokenfile.open(self.write("word.txt", "word word")) as f:
+            for read, message in ((f.read_int, "Digit expected\n"),
+                                  (f.read_float, "Digit or '.' expected\n")):
+                with self.subTest(read.__name__):
+                    with self.assertRaises(ValueError) as caught:
+                        read()
+                    self.assertIsInstance(caught.exception, tokenfile.NumberError)
+                    self.assertIsInstance(caught.exception, tokenfile.TokenFileError)
+                    self.assertEqual(caught.exception.message, message)
+
+    @unittest.skipUnless(sys.platform != "win32" and locale.nl_langinfo(locale.CODESET) in
+                         ("UTF-8", "ANSI_X3.4-1968"), "the locale's character set is not UTF-8")
+    def test_bytes_that_do_not_decode_end_iteration_like_the_end_of_the_file(self):
+        with tokenfile.open(self.write("bad.txt", b"good\n\xff\xfe bad\nlater\n")) as f:
+            self.assertEqual(list(f), ["good\n"])
+            self.assertIsNone(f.read_line())
+
+
+class Threads(ScratchFiles):
+    """The library has no locks; the module's lock makes every call and the
+    fetch of its message one step. Unlocked, these runs crash now and then
+    and fail nearly always."""
+
+    def setUp(self):
+        super().setUp()
+        # Hand the interpreter lock over often, so that threads meet inside
+        # the module as often as they can.
+        interval = sys.getswitchinterval()
+        sys.setswitchinterval(1e-5)
+        self.addCleanup(sys.setswitchinterval, interval)
+
+    def run_threads(self, targets):
+        """Runs each callable on a thread of its own; returns their results
+        in order, or fails with the first exception one of them raised."""
+        results = [None] * len(targets)
+        errors = []
+
+        def run(index, target):
+            try:
+                results[index] = target()
+            except BaseException as error:
+                errors.append(error)
+
+        threads = [threading.Thread(target=run, args=item) for item in enumerate(targets)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        if errors:
+            raise errors[0]
+        return results
+
+    def test_readers_keep_their_files_while_others_open_and_close(self):
+        count = 1500
+        readers = []
+        for index in range(3):
+            values = [index * 100000 + value for value in range(count)]
+            text = "".join("%d line %d\n" % (value, value) for value in values)
+            readers.append((self.write("reader%d.txt" % index, text), sum(values) * 2))
+        churners = [self.write("churn%d.txt" % index, "churn %d\n" % index) for index in range(2)]
+
+        def read(path):
+            total = 0
+            with tokenfile.open(path) as f:
+                for _ in range(count):
+                    total += f.read_int()
+                    _, number = f.read_line().split()
+                    total += int(number)
+            return total
+
+        def churn(path):
+            # Three open at a time: more opens and closes meet in the table.
+            seen = []
+            for _ in range(300):
+                files = [tokenfile.open(path) for _ in range(3)]
+                seen += [f.read_line() for f in files]
+                for f in files:
+                    f.close()
+            return set(seen)
+
+        for _ in range(5):
+            targets = [lambda path=path: read(path) for path, _ in readers]
+            targets += [lambda path=path: churn(path) for path in churners]
+            results = self.run_threads(targets)
+            self.assertEqual(results[:3], [total for _, total in readers])
+            self.assertEqual(results[3:], [{"churn 0\n"}, {"churn 1\n"}])
+
+    def test_every_thread_sees_the_message_of_its_own_failure(self):
+        words = self.write("words.txt", "x" * 6000)
+        missing = os.path.join(self._folder.name, "missing-%d")
+
+        def failures(read, times):
+            messages = set()
+            with tokenfile.open(words) as f:
+                for _ in range(times):
+                    try:
+                        read(f)
+                    except tokenfile.NumberError as error:
+                        messages.add(error.message)
+            return messages
+
+        def opens(times):
+            wrong = []
+            for number in range(times):
+                try:
+                    tokenfile.open(missing % number)
+                except FileNotFoundError as error:
+                    if error.message != 'File "%s" could not be opened' % (missing % number):
+                        wrong.append(error.message)
+            return wrong
+
+        results = self.run_threads([
+            lambda: failures(tokenfile.TokenFile.read_int, 5000),
+            lambda: failures(tokenfile.TokenFile.read_float, 5000),
+            lambda: opens(2500),
+        ])
+        self.assertEqual(results, [{"Digit expected\n"}, {"Digit or '.' expected\n"}, []])
+
+    def test_threads_sharing_a_file_read_every_item_exactly_once(self):
+        count = 20000
+        lines = ["%d %s\n" % (value, "w" * (value % 5000)) for value in range(count // 10)]
+
+        def ints(f):
+            values = []
+            while True:
+                try:
+                    values.append(f.read_int())
+                except tokenfile.NumberError:
+                    return values
+
+        cases = {
+            "integers": ("".join("%d\n" % value for value in range(count)), ints,
+                         list(range(count))),
+            "lines, some in pieces": ("".join(lines), list, lines),
+        }
+        for name, (text, read, expected) in cases.items():
+            with self.subTest(name):
+                with tokenfile.open(self.write("shared.txt", text)) as f:
+                    results = self.run_threads([lambda: read(f)] * 4)
+                self.assertEqual(sorted(sum(results, []), key=lambda item: int(str(item).split()[0])),
+                                 expected)
+
+if __name__ == "__main__":
+    unittest.main()
