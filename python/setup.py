@@ -11,7 +11,7 @@
 import os
 import runpy
 
-from setuptools import setup
+from setuptools import Distribution, setup
 from setuptools.command.build_py import build_py
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -34,16 +34,19 @@ class build_py_with_version(build_py):
 
 commands = {"build_py": build_py_with_version}
 
+distribution = Distribution
 if BUNDLED:
     from wheel.bdist_wheel import bdist_wheel
 
-    class platform_wheel(bdist_wheel):
-        """The bundled library is machine code for this platform; the
-        module itself is plain Python for any Python 3."""
+    class distribution(Distribution):
+        """Holds machine code: installed where platform code goes."""
 
-        def finalize_options(self):
-            super().finalize_options()
-            self.root_is_pure = False
+        def has_ext_modules(self):
+            return True
+
+    class platform_wheel(bdist_wheel):
+        """The library is this platform's machine code; the module itself
+        is plain Python for any Python 3."""
 
         def get_tag(self):
             return ("py3", "none", super().get_tag()[2])
@@ -54,4 +57,5 @@ setup(
     version=VERSION,
     package_data={"tokenfile": ["py.typed"] + BUNDLED},
     cmdclass=commands,
+    distclass=distribution,
 )

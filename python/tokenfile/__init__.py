@@ -52,7 +52,7 @@ import os
 import sys
 import threading
 import warnings
-from typing import TYPE_CHECKING, Dict, Iterator, List, Optional, Union
+from typing import TYPE_CHECKING, Dict, Iterable, Iterator, List, Optional, Tuple, Union
 
 from ._version import __version__
 
@@ -202,6 +202,20 @@ class Library:
 
 
 _loaded: Dict[str, Library] = {}
+# The key under which the library found by the search is kept, so that the
+# search (which may start programs) runs once.
+_SEARCHED = "\0search"
+
+
+def _search() -> Iterator[Tuple[str, str]]:
+    """Where to look when no path is named: each place and how it came up."""
+    for bundled in _bundled():
+        yield bundled, "bundled"
+    found = ctypes.util.find_library("tokenfile")
+    if found:
+        yield found, "found by ctypes.util.find_library"
+    for name in _file_names():
+        yield name, "the loader's search"
 
 
 def load_library(path: Optional[LibraryPath] = None) -> Library:
@@ -211,29 +225,29 @@ def load_library(path: Optional[LibraryPath] = None) -> Library:
     TOKENFILE_LIBRARY is used, then the copy bundled in the package, then
     the system's usual search. Raises OSError naming what was tried when no
     library can be loaded."""
-    if path is None:
-        path = os.environ.get(LIBRARY_VARIABLE) or None
-        if path is not None:
-            candidates = [(os.fspath(path), "named by %s" % LIBRARY_VARIABLE)]
-        else:
-            candidates = [(bundled, "bundled") for bundled in _bundled()]
-            found = ctypes.util.find_library("tokenfile")
-            if found:
-                candidates.append((found, "found by ctypes.util.find_library"))
-            candidates += [(name, "the loader's search") for name in _file_names()]
+    key = None
+    if path is not None:
+        candidates: Iterable[Tuple[str, str]] = [(os.fsdecode(path), "given")]
+    elif os.environ.get(LIBRARY_VARIABLE):
+        candidates = [(os.environ[LIBRARY_VARIABLE], "named by %s" % LIBRARY_VARIABLE)]
     else:
-        candidates = [(os.fsdecode(path), "given")]
+        key = _SEARCHED
+        candidates = _search()
     tried = []
     with lock:
+        if key in _loaded:
+            return _loaded[key]
         for candidate, origin in candidates:
-            if candidate in _loaded:
-                return _loaded[candidate]
-            try:
-                library = Library(candidate)
-            except OSError as error:
-                tried.append("%s (%s): %s" % (candidate, origin, error))
-                continue
-            _loaded[candidate] = library
+            library = _loaded.get(candidate)
+            if library is None:
+                try:
+                    library = Library(candidate)
+                except OSError as error:
+                    tried.append("%s (%s): %s" % (candidate, origin, error))
+                    continue
+                _loaded[candidate] = library
+            if key is not None:
+                _loaded[key] = library
             return library
     raise OSError("the tokenfile library could not be loaded; tried %s. Set %s to the "
                   "library file's path." % ("; ".join(tried), LIBRARY_VARIABLE))
