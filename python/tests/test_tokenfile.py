@@ -183,6 +183,11 @@ class Lines(ScratchFiles):
             "longer than one piece": ("x" * 10000 + "\nend\n", ["x" * 10000 + "\n", "end\n"]),
             "exactly one piece without line feed": ("y" * 4095, ["y" * 4095]),
             "embedded NUL": ("a\0b\nc\n", ["a\0b\n", "c\n"]),
+            # Shorter lines after a longer one, in the buffer that the
+            # longer one has filled further.
+            "NUL after a longer line": ("abcdef\nx\0\n", ["abcdef\n", "x\0\n"]),
+            "last line after a longer one": ("abcdef\nxy", ["abcdef\n", "xy"]),
+            "after a line in pieces": ("p" * 5000 + "\nq\0\nr", ["p" * 5000 + "\n", "q\0\n", "r"]),
         }
         for name, (text, lines) in cases.items():
             with self.subTest(name):

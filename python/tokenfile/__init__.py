@@ -77,6 +77,10 @@ LIBRARY_VARIABLE = "TOKENFILE_LIBRARY"
 # because a TokenFile collected while the lock is held closes its handle on
 # the same thread.
 lock = threading.RLock()
+# Bound once: the reads take the lock with these, which is quicker than
+# "with lock".
+_acquire = lock.acquire
+_release = lock.release
 
 # lastErrorMessage() writes exactly 255 characters and no terminator when the
 # message is that long; the extra one keeps the buffer terminated.
@@ -87,6 +91,9 @@ _LINE_PIECE = 4096
 # Between calls a line buffer holds no NUL, so after a call the last NUL in
 # it is the library's terminator, even when the line itself holds NULs.
 _NO_NUL = "\x01"
+# The buffer seen as integers of the size of wchar_t, holding ord(_NO_NUL).
+_UNIT_CODE = "H" if ctypes.sizeof(ctypes.c_wchar) == 2 else "I"
+_NO_NUL_UNIT = ord(_NO_NUL)
 _LINE_FILL = (ctypes.c_wchar * _LINE_PIECE)(*(_NO_NUL * _LINE_PIECE))
 
 
@@ -188,6 +195,10 @@ class Library:
     def __init__(self, path: str) -> None:
         self.path = path
         self.raw = _declare(ctypes.CDLL(path))
+        # A second view of the same loaded library, for TokenFile's reads;
+        # the loader hands out the same library again, not a second copy.
+        unchecked = ctypes.CDLL(path)
+        self._unchecked = (unchecked.getLine, unchecked.getInt, unchecked.getDouble)
 
     def last_error(self) -> str:
         """The last recorded message, as lastErrorMessage() gives it."""
@@ -272,10 +283,12 @@ class TokenFile:
             library = load_library(library)
         self._library = library
         raw = library.raw
-        # Bound once: every read would look them up otherwise.
-        self._getLine = raw.getLine
-        self._getInt = raw.getInt
-        self._getDouble = raw.getDouble
+        # The reads call the library through functions without declared
+        # argument types: they pass exactly the C types (a 32-bit handle, a
+        # buffer and its size, a pointer made by byref) and skip the checks
+        # and conversions that ctypes makes for declared ones, which take as
+        # long as the call itself. Each file binds them once.
+        self._getLine, self._getInt, self._getDouble = library._unchecked
         self._line: Optional[ctypes.Array[ctypes.c_wchar]] = None
         self._int = ctypes.c_int32(0)
         self._int_ref = ctypes.byref(self._int)
@@ -311,23 +324,45 @@ class TokenFile:
         """The next line with its line feed (the last line may lack one),
         or None at the end of the file, after a read error or at bytes that
         do not decode. Lines of any length come back whole."""
-        with lock:
+        try:
+            return self.__next__()
+        except StopIteration:
+            return None
+
+    def __next__(self) -> str:
+        # Iteration is the common way to read lines, so the work is done
+        # here and read_line() calls this.
+        _acquire()
+        try:
             handle = self._handle
             if handle is None:
                 raise _closed()
             buffer = self._line
             if buffer is None:
-                buffer = self._line = (ctypes.c_wchar * _LINE_PIECE)()
-                ctypes.memmove(buffer, _LINE_FILL, ctypes.sizeof(buffer))
+                buffer = self._new_line_buffer()
             read = self._getLine(handle, buffer, _LINE_PIECE)
             if read:
                 line = buffer.value
                 if line[-1:] == "\n":
                     # The usual line: whole in one piece, and no NUL in it,
-                    # since the first NUL is where it ends.
-                    buffer[len(line)] = _NO_NUL
+                    # since the first NUL is where it ends. Its terminator
+                    # goes, through the quicker view of the buffer.
+                    self._line_units[len(line)] = _NO_NUL_UNIT
                     return line
-            return self._read_pieces(handle, buffer, read)
+            line = self._read_pieces(handle, buffer, read)
+        finally:
+            _release()
+        if line is None:
+            raise StopIteration
+        return line
+
+    def _new_line_buffer(self) -> ctypes.Array[ctypes.c_wchar]:
+        buffer = self._line = (ctypes.c_wchar * _LINE_PIECE)()
+        ctypes.memmove(buffer, _LINE_FILL, ctypes.sizeof(buffer))
+        # The same memory as integers: storing one is quicker than storing
+        # a character into the ctypes array.
+        self._line_units = memoryview(buffer).cast("B").cast(_UNIT_CODE)
+        return buffer
 
     def _read_pieces(self, handle: int, buffer: ctypes.Array[ctypes.c_wchar], read: int) -> Optional[str]:
         """The rest of read_line(), under the lock, after its first call:
@@ -363,26 +398,32 @@ class TokenFile:
     def read_int(self) -> int:
         """Skips whitespace and reads an unsigned decimal integer; the
         character after it is consumed. Raises NumberError on failure."""
-        with lock:
+        _acquire()
+        try:
             handle = self._handle
             if handle is None:
                 raise _closed()
             if self._getInt(handle, self._int_ref):
                 return self._int.value
             message = self._library._last_error()
+        finally:
+            _release()
         raise NumberError(message)
 
     def read_float(self) -> float:
         """Skips whitespace and reads an unsigned real number (digits, an
         optional fraction, an optional exponent without sign); the character
         after it is consumed. Raises NumberError on failure."""
-        with lock:
+        _acquire()
+        try:
             handle = self._handle
             if handle is None:
                 raise _closed()
             if self._getDouble(handle, self._real_ref):
                 return self._real.value
             message = self._library._last_error()
+        finally:
+            _release()
         raise NumberError(message)
 
     def close(self) -> None:
@@ -415,12 +456,6 @@ class TokenFile:
 
     def __iter__(self) -> Iterator[str]:
         return self
-
-    def __next__(self) -> str:
-        line = self.read_line()
-        if line is None:
-            raise StopIteration
-        return line
 
     def __repr__(self) -> str:
         state = "closed" if self._handle is None else "handle=%d" % self._handle
