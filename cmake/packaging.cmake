@@ -9,7 +9,7 @@
 
 set(CPACK_PACKAGE_NAME tokenfile)
 set(CPACK_PACKAGE_VENDOR "the tokenfile authors")
-set(TOKENFILE_PACKAGE_CONTACT "the tokenfile authors <tokenfile@users.noreply.github.com>"
+set(TOKENFILE_PACKAGE_CONTACT "the tokenfile authors <maintainers@tokenfile.invalid>"
     CACHE STRING "Maintainer named in the binary packages")
 set(CPACK_PACKAGE_CONTACT "${TOKENFILE_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")

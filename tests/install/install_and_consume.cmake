@@ -209,6 +209,11 @@ elseif(STEP STREQUAL "static")
     run(${CMAKE_COMMAND} -E env "DESTDIR=${static_root}" ${CMAKE_COMMAND} --install "${build}")
     require_files("${static_prefix}" "${LIBDIR}/libtokenfile.a" "${INCLUDEDIR}/tokenfile.h")
     require_no_internal_files("${static_prefix}" "${static_prefix}/*.so*")
+    # Link-time code would bind the users' links to our compiler's version.
+    file(STRINGS "${static_prefix}/${LIBDIR}/libtokenfile.a" lto REGEX "\\.gnu\\.lto_" LIMIT_COUNT 1)
+    if(lto)
+        message(FATAL_ERROR "libtokenfile.a holds link-time (LTO) code")
+    endif()
     # No shared library to load: the consumers run on what they linked.
     consume_with_find_package(static_find_package "${static_prefix}" "" -DTOKENFILE_EXPECT_STATIC=ON)
     # A C project has no C++ runtime of its own to link.
