@@ -52,7 +52,7 @@ import os
 import sys
 import threading
 import warnings
-from typing import TYPE_CHECKING, Dict, Iterable, Iterator, List, Optional, Tuple, Union
+from typing import TYPE_CHECKING, Dict, Iterable, Iterator, List, NoReturn, Optional, Tuple, Union
 
 from ._version import __version__
 
@@ -118,7 +118,7 @@ class OpenError(TokenFileError, OSError):
 
     def __init__(self, message: str, filename: object = None, code: Optional[int] = None) -> None:
         TokenFileError.__init__(self, message)
-        self.errno = code
+        self.errno = code  # type: ignore[assignment]  # None as in OSError's own
         self.strerror = str(self)
         self.filename = filename
 
@@ -204,6 +204,10 @@ class Library:
         """The last recorded message, as lastErrorMessage() gives it."""
         with lock:
             return self._last_error()
+
+    def fail(self) -> NoReturn:
+        """Raises TokenFileError with the last recorded message."""
+        raise TokenFileError(self.last_error())
 
     def _last_error(self) -> str:
         # The caller holds the lock since the call that failed.
@@ -349,12 +353,12 @@ class TokenFile:
                     # goes, through the quicker view of the buffer.
                     self._line_units[len(line)] = _NO_NUL_UNIT
                     return line
-            line = self._read_pieces(handle, buffer, read)
+            rest = self._read_pieces(handle, buffer, read)
         finally:
             _release()
-        if line is None:
+        if rest is None:
             raise StopIteration
-        return line
+        return rest
 
     def _new_line_buffer(self) -> ctypes.Array[ctypes.c_wchar]:
         buffer = self._line = (ctypes.c_wchar * _LINE_PIECE)()
@@ -369,7 +373,7 @@ class TokenFile:
         a line in pieces, holding NULs, or without a line feed."""
         pieces = []
         while read:
-            text = buffer[:]
+            text = ctypes.wstring_at(buffer, _LINE_PIECE)
             end = text.rindex("\0")
             ctypes.memmove(buffer, _LINE_FILL, ctypes.sizeof(buffer))
             piece = text[:end]
