@@ -8,7 +8,7 @@
 //                   [--memory | --placement [--step BYTES]]
 //
 // --size is the size of each generated file (100 MB unless given). Each
-// reader also races its limit (see limits.h) and is reported as a share of
+// reader also races its limit (see reader_limits.h) and is reported as a share of
 // it. --memory reads only the integers file, through the library only, and
 // reports the process's peak memory and the heap taken by one open handle,
 // so that runs of two sizes show whether memory grows with the file.
@@ -16,7 +16,7 @@
 // the heap from 0 to 4096 bytes (in steps of --step, 16 unless given) and
 // reports how much the slowest shift loses against the fastest.
 
-#include "limits.h"
+#include "reader_limits.h"
 #include "tokenfile.h"
 
 #include <dlfcn.h>

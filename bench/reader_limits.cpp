@@ -1,4 +1,4 @@
-#include "limits.h"
+#include "reader_limits.h"
 
 #include <bit>
 #include <charconv>
