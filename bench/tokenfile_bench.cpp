@@ -5,16 +5,17 @@
 //
 //   tokenfile_bench [--size MB] [--rounds N] [--buffer CHARS] [--dir PATH]
 //                   [--library PATH] [--only READER] [--keep]
-//                   [--memory | --placement [--step BYTES]]
+//                   [--memory | --placement [--step BYTES] [--passes N]]
 //
 // --size is the size of each generated file (100 MB unless given). Each
-// reader also races its limit (see reader_limits.h) and is reported as a share of
-// it. --memory reads only the integers file, through the library only, and
+// reader also races its limit (see reader_limits.h) and is reported as a
+// share of it. --memory reads only the integers file, through the library only, and
 // reports the process's peak memory and the heap taken by one open handle,
 // so that runs of two sizes show whether memory grows with the file.
 // --placement runs getInt and getLine in a fresh process for each shift of
 // the heap from 0 to 4096 bytes (in steps of --step, 16 unless given) and
-// reports how much the slowest shift loses against the fastest.
+// reports how much the slowest shift loses against the fastest; each shift
+// runs in --passes fresh processes (5 unless given), --rounds reads each.
 
 #include "reader_limits.h"
 #include "tokenfile.h"
@@ -488,10 +489,9 @@ int placementChild(const library& api, const fileSet& files, std::size_t shift, 
 // start to end. Each shift therefore runs in `passes` fresh processes, the
 // passes sweep every shift in turn, and the best counts; what placement
 // costs is in every pass.
-int placementSweep(const fileSet& files, const std::string& library, std::size_t step, int rounds,
+int placementSweep(const fileSet& files, const std::string& library, std::size_t step, int passes, int rounds,
                    std::size_t size)
 {
-    constexpr int passes = 5;
     struct run {
         std::size_t shift;
         double integers = 1e300, lines = 1e300;
@@ -553,6 +553,7 @@ struct options {
     bool memory = false;
     bool placement = false;
     std::size_t step = 16;
+    int passes = 5;
     long child = -1; // the heap shift of a placement run's child
     std::string only; // run just the race whose name starts with this
 };
@@ -582,12 +583,14 @@ bool parse(int argc, char** argv, options& o)
             o.placement = true;
         } else if (arg == "--step" && hasValue) {
             o.step = std::max<std::size_t>(1, std::strtoull(argv[++i], nullptr, 10));
+        } else if (arg == "--passes" && hasValue) {
+            o.passes = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--placement-child" && hasValue) {
             o.child = std::atol(argv[++i]);
         } else {
             std::fprintf(stderr,
                          "usage: %s [--size MB] [--rounds N] [--buffer CHARS] [--dir PATH] [--library PATH] "
-                         "[--only READER] [--keep] [--memory | --placement [--step BYTES]]\n",
+                         "[--only READER] [--keep] [--memory | --placement [--step BYTES] [--passes N]]\n",
                          argv[0]);
             return false;
         }
@@ -629,7 +632,7 @@ int main(int argc, char** argv)
     if (o.memory) {
         status = memoryRun(api, files);
     } else if (o.placement) {
-        status = placementSweep(files, o.library, o.step, o.rounds, o.buffer);
+        status = placementSweep(files, o.library, o.step, o.passes, o.rounds, o.buffer);
     } else {
         std::vector<wchar_t> buffer(o.buffer);
         std::vector<wchar_t> limitBuffer(o.buffer);
