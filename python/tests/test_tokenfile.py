@@ -294,8 +294,9 @@ class PythonFileConventions(ScratchFiles):
 
 class Threads(ScratchFiles):
     """The library has no locks; the module's lock makes every call and the
-    fetch of its message one step. Unlocked, these runs crash now and then
-    and fail nearly always."""
+    fetch of its message one step. Without it threads swap messages and lose
+    or repeat values on every run, and now and then two opens racing in the
+    handle table get the same handle (which can crash the process)."""
 
     def setUp(self):
         super().setUp()
