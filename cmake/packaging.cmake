@@ -24,6 +24,7 @@ set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\\\.git/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ)
 
+set(tokenfile_debian OFF)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     find_program(TOKENFILE_DPKG_SHLIBDEPS dpkg-shlibdeps)
     find_program(TOKENFILE_GZIP gzip)
@@ -35,8 +36,16 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     elseif(NOT TOKENFILE_SHARED)
         message(STATUS "tokenfile: no .deb package of the static library")
     else()
+        set(tokenfile_debian ON)
         include(${CMAKE_CURRENT_LIST_DIR}/packaging_debian.cmake)
     endif()
+endif()
+# Every install tree names its licence: Debian's copyright file holds it
+# there, the licence file itself elsewhere (the Windows kit places its own).
+if(NOT tokenfile_debian AND NOT WIN32)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT Runtime)
 endif()
 
 if(WIN32 AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)

@@ -61,8 +61,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in
     "${tokenfile_debian_dir}/copyright" @ONLY)
 
 # changelog.gz: a package without a Debian revision is native, so its
-# changelog is in Debian's format. The entry's date is the source's
-# (SOURCE_DATE_EPOCH when set), so that the package is reproducible.
+# changelog is in Debian's format. The entry's date is the time of configure,
+# or SOURCE_DATE_EPOCH when that is set, for a reproducible package.
 string(TIMESTAMP TOKENFILE_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in
     "${tokenfile_debian_dir}/changelog" @ONLY)

@@ -150,7 +150,8 @@ if(STEP STREQUAL "install")
         "${LIBDIR}/cmake/tokenfile/tokenfileConfig.cmake"
         "${LIBDIR}/cmake/tokenfile/tokenfileConfigVersion.cmake"
         "${LIBDIR}/cmake/tokenfile/tokenfileTargets.cmake"
-        "${LIBDIR}/pkgconfig/tokenfile.pc")
+        "${LIBDIR}/pkgconfig/tokenfile.pc"
+        share/doc/tokenfile/LICENSE)
     require_library_links("${prefix}/${LIBDIR}")
     # The static core is for the tests only.
     require_no_internal_files("${prefix}" "${prefix}/*.a")
@@ -207,7 +208,8 @@ elseif(STEP STREQUAL "static")
         -DTOKENFILE_BUILD_BENCH=OFF "-DCMAKE_INSTALL_PREFIX=${install_prefix}")
     run(${CMAKE_COMMAND} --build "${build}" --parallel 4)
     run(${CMAKE_COMMAND} -E env "DESTDIR=${static_root}" ${CMAKE_COMMAND} --install "${build}")
-    require_files("${static_prefix}" "${LIBDIR}/libtokenfile.a" "${INCLUDEDIR}/tokenfile.h")
+    require_files("${static_prefix}" "${LIBDIR}/libtokenfile.a" "${INCLUDEDIR}/tokenfile.h"
+        share/doc/tokenfile/LICENSE)
     require_no_internal_files("${static_prefix}" "${static_prefix}/*.so*")
     # Link-time code would bind the users' links to our compiler's version.
     file(STRINGS "${static_prefix}/${LIBDIR}/libtokenfile.a" lto REGEX "\\.gnu\\.lto_" LIMIT_COUNT 1)
