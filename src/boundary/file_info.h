@@ -45,71 +45,8 @@ public:
     int32_t column() const noexcept { return m_Column; }
 
 private:
-    // True when the token readers may take another character; records the
-    // read error otherwise.
-    bool canRead() noexcept
-    {
-        if (!m_File->failed()) [[likely]] {
-            return true;
-        }
-        reportReadError();
-        return false;
-    }
-    void reportReadError() noexcept;
-
-    // Skips whitespace, checking the stream before each character as the
-    // token rules say, and takes the first other character into `c`. False,
-    // with the read error recorded, when the stream's indicator stops it.
-    bool skipSpace(wint_t& c) noexcept
-    {
-        // Most tokens start right away: their separator was consumed with
-        // the token before. No indicator can be set while the buffer holds
-        // bytes, so this needs no check of its own.
-        const unsigned char* next = m_File->next();
-        if (next != m_File->limit() && *next < 0x80 && *next != ' ' && *next - 9U >= 5U) [[likely]] {
-            c = *next;
-            m_Column = static_cast<int32_t>(static_cast<uint32_t>(m_Column) + 1U);
-            m_File->consumeTo(next + 1);
-            return true;
-        }
-        return skipSpaceSlowly(c);
-    }
-    bool skipSpaceSlowly(wint_t& c) noexcept;
-
-    // Skips the ASCII whitespace at the front of the buffer as skipSpace()
-    // would (no indicator can be set while the buffer holds bytes); where
-    // the buffer goes on.
-    const unsigned char* skipBufferedSpace() noexcept
-    {
-        const unsigned char* next = m_File->next();
-        if (next != m_File->limit() && *next - 9U >= 5U && *next != ' ') [[likely]] {
-            return next; // most tokens start right away
-        }
-        return skipBufferedSpaceRun();
-    }
-    const unsigned char* skipBufferedSpaceRun() noexcept;
-
-    // getDouble() for a token that lies in the buffer with the blanks before
-    // it and the ASCII character after it; false, having taken no more than
-    // the blanks, for any other.
-    bool takeBufferedReal(double* value) noexcept;
-    // The same for getInt().
-    bool takeBufferedInt(int32_t* value) noexcept;
-
-    // Takes the bytes before `end` from the stream's buffer: the rest of a
-    // token and the ASCII character that ended it, so only the last byte can
-    // be a line feed. Advances the counters as nextChar() would.
-    void takeTokenEnd(const unsigned char* end) noexcept
-    {
-        const unsigned char* first = m_File->next();
-        if (end[-1] == '\n') {
-            m_Line = static_cast<int32_t>(static_cast<uint32_t>(m_Line) + 1U);
-            m_Column = 0;
-        } else {
-            m_Column = static_cast<int32_t>(static_cast<uint32_t>(m_Column) + static_cast<uint32_t>(end - first));
-        }
-        m_File->consumeTo(end);
-    }
+    // The token readers' view of the stream and the counters.
+    friend class tokenCursor;
 
     std::wstring m_FileName;
     std::unique_ptr<inputStream> m_File;

@@ -1,5 +1,11 @@
 #pragma once
 // Runs of ASCII digits read from the stream's buffer up to eight at a time.
+//
+// Eight digits a step, by SWAR arithmetic in one 64-bit word, as in
+// D. Lemire's fast_float and "Number Parsing at a Gigabyte per Second",
+// Software: Practice and Experience 51(8), 2021: the digits are tested
+// together, combined pairwise (times 10 plus the next), and the four pairs
+// then combined by two multiplications with packed powers of 100.
 
 #include <bit>
 #include <cstddef>
@@ -27,10 +33,14 @@ inline std::uint64_t nonDigits(std::uint64_t word) noexcept
     return ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
 }
 
+// Runs of this many digits fit 64 bits exactly.
+inline constexpr std::ptrdiff_t longestExactRun = 19;
+
 inline constexpr std::uint64_t powersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // Takes the run of ASCII digits from `next` on into `digits` (times ten per
-// digit, plus the digit; more than 19 wrap) and returns where it ends.
+// digit, plus the digit; more than longestExactRun wrap) and returns where
+// it ends.
 [[gnu::always_inline]] inline const unsigned char* takeAsciiDigits(const unsigned char* next,
                                                                    const unsigned char* limit,
                                                                    std::uint64_t& digits) noexcept

@@ -31,9 +31,6 @@ namespace tokenfile {
 // as "zero or not", which one more non-zero digit stands for.
 inline constexpr std::size_t keptDigits = 800;
 
-// Runs of this many digits fit 64 bits exactly.
-inline constexpr std::int64_t longestExactRun = 19;
-
 // The significant digits after the first 19, kept as text up to keptDigits
 // in all, and whether any digit dropped after them was not zero. An object
 // of its own, apart from the scanner, so that the scanner's few counters

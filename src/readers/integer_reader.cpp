@@ -3,6 +3,7 @@
 #include "boundary/messages.h"
 #include "platform/conversion.h"
 #include "readers/ascii_digits.h"
+#include "readers/token_cursor.h"
 #include "readers/token_rules.h"
 
 #include <cstddef>
@@ -21,15 +22,13 @@ inline std::uint64_t addDigit(std::uint64_t value, unsigned digit) noexcept
     return value > largest ? value : value * 10 + digit;
 }
 
-// Runs this long cannot wrap a 64-bit accumulator.
-constexpr std::ptrdiff_t longestExactRun = 19;
-
-} // namespace
-
-[[gnu::always_inline]] inline bool fileInfo::takeBufferedInt(int32_t* value) noexcept
+// getInt() for a number that lies in the buffer with the blanks before it
+// and an ASCII character after it; false, having taken no more than the
+// blanks, for any other.
+[[gnu::always_inline]] inline bool takeBufferedInt(tokenCursor& cursor, int32_t* value) noexcept
 {
-    const unsigned char* const start = skipBufferedSpace();
-    const unsigned char* const limit = m_File->limit();
+    const unsigned char* const start = cursor.skipBufferedSpace();
+    const unsigned char* const limit = cursor.limit();
     if (start == limit || !isAsciiDigit(*start)) {
         return false;
     }
@@ -38,22 +37,17 @@ constexpr std::ptrdiff_t longestExactRun = 19;
     if (end == limit || *end >= 0x80 || end - start > longestExactRun) {
         return false;
     }
-    takeTokenEnd(end + 1); // the character that ends the number is consumed
+    cursor.takeTokenEnd(end + 1); // the character that ends the number is consumed
     *value = static_cast<int32_t>(number > largest ? largest : number);
     return true;
 }
 
-int32_t fileInfo::getInt(int32_t* value) noexcept
+// getInt() character by character.
+[[gnu::noinline]] int32_t readIntSlowly(fileInfo& record, int32_t* value) noexcept
 {
-    // The usual number: the blanks before it, its digits and an ASCII
-    // character after them in the buffer. Anything else is read character
-    // by character, from wherever the blanks taken here end.
-    if (takeBufferedInt(value)) {
-        return 1;
-    }
-
+    tokenCursor cursor(record);
     wint_t c;
-    if (!skipSpace(c)) {
+    if (!cursor.skipSpace(c)) {
         return 0;
     }
     if (!isDigit(c)) {
@@ -61,29 +55,11 @@ int32_t fileInfo::getInt(int32_t* value) noexcept
         reportError(messages::digitExpected);
         return 0;
     }
-
-    std::uint64_t number = 0;
-    if (isAsciiDigit(c)) {
-        // The usual number: ASCII digits in the buffer, and after them an
-        // ASCII character that ends them. Anything else goes on character by
-        // character from `c`, nothing having been taken here.
-        const unsigned char* next = m_File->next();
-        const unsigned char* const limit = m_File->limit();
-        number = static_cast<unsigned>(c - L'0');
-        for (; next != limit && isAsciiDigit(*next); ++next) {
-            number = addDigit(number, static_cast<unsigned>(*next - '0'));
-        }
-        if (next != limit && *next < 0x80) {
-            takeTokenEnd(next + 1); // the character that ends the number is consumed
-            *value = static_cast<int32_t>(number > largest ? largest : number);
-            return 1;
-        }
-        number = 0;
-    }
     // The conversion takes digits up to the first one it does not know; the
     // token goes on to the end of the run all the same.
+    std::uint64_t number = 0;
     bool converting = true;
-    for (;; c = nextChar()) {
+    for (;; c = cursor.nextChar()) {
         if (isAsciiDigit(c)) {
             if (converting) {
                 number = addDigit(number, static_cast<unsigned>(c - L'0'));
@@ -101,6 +77,20 @@ int32_t fileInfo::getInt(int32_t* value) noexcept
     }
     *value = static_cast<int32_t>(number > largest ? largest : number);
     return 1;
+}
+
+} // namespace
+
+int32_t fileInfo::getInt(int32_t* value) noexcept
+{
+    // The usual number: the blanks before it, its digits and an ASCII
+    // character after them in the buffer. Anything else is read character
+    // by character, from wherever the blanks taken here end.
+    tokenCursor cursor(*this);
+    if (takeBufferedInt(cursor, value)) [[likely]] {
+        return 1;
+    }
+    return readIntSlowly(*this, value);
 }
 
 } // namespace tokenfile

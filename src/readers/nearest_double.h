@@ -1,6 +1,13 @@
 #pragma once
 // The double nearest to a decimal number of up to 19 digits, for the real
 // reader's fast path. Inline, since every real token passes here.
+//
+// The method is D. Lemire's, as in the fast_float library: "Number Parsing
+// at a Gigabyte per Second", Software: Practice and Experience 51(8), 2021
+// (the 128-bit product of the digits and a truncated power of five, its top
+// bits giving the mantissa and its rounding), with N. Mushtak and D. Lemire,
+// "Fast Number Parsing Without Fallback", Software: Practice and Experience
+// 53(6), 2023, for the proof that the product needs no slower check.
 
 #include <array>
 #include <bit>
@@ -23,9 +30,24 @@ namespace nearest {
 
 __extension__ typedef unsigned __int128 uint128;
 
-// The powers 10^q that the fast conversion covers. Within this range 5^q is
-// held exactly (q >= 0) or by a 128-bit reciprocal that makes the product
-// exact enough (q < 0), so no result needs a slower check.
+// The powers 10^q that the fast conversion covers, and why no result in
+// this range needs a slower check. w is the digits shifted to set bit 63.
+// - 0 <= q <= 55: 5^55 < 2^128, so the table holds 5^q (shifted) exactly
+//   as high * 2^64 + low. The top 128 bits of w * 5^q are w * high plus the
+//   top 64 bits of w * low: exactly what the second product adds, and it is
+//   added whenever the first could be short of a carry into the bits that
+//   decide (the nine bits under the mantissa all ones). So mantissa and
+//   rounding come from exact bits; for q <= 23, 5^q < 2^64 and the product
+//   is exact altogether, so an exact tie is seen as one; beyond 23 no tie
+//   exists, 5^q (the odd part of the value) having more bits than the 54 of
+//   a midpoint.
+// - -27 <= q < 0: 5^-q < 2^64 (5^27 < 2^64 < 5^28), which the table's long
+//   division needs. The reciprocal is rounded up, so w times it exceeds the
+//   exact quotient by less than w < 2^64, at most one unit of `low`; the
+//   papers above show that such an error never moves the top bits across a
+//   rounding boundary, and that a tie is possible only for q >= -4.
+// The subnormal and overflow ends, and powers outside the range, go to the
+// general conversion. Tests take tokens at and just beyond both ends.
 inline constexpr int smallestPower = -27;
 inline constexpr int largestPower = 55;
 

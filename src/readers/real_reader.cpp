@@ -2,16 +2,22 @@
 #include "boundary/last_error.h"
 #include "boundary/messages.h"
 #include "readers/decimal_scanner.h"
+#include "readers/token_cursor.h"
 #include "readers/token_rules.h"
 
 #include <cstdint>
 
 namespace tokenfile {
 
-[[gnu::always_inline]] inline bool fileInfo::takeBufferedReal(double* value) noexcept
+namespace {
+
+// getDouble() for a token that lies in the buffer with the blanks before it
+// and the ASCII character after it; false, having taken no more than the
+// blanks, for any other.
+[[gnu::always_inline]] inline bool takeBufferedReal(tokenCursor& cursor, double* value) noexcept
 {
-    const unsigned char* const start = skipBufferedSpace();
-    const unsigned char* const limit = m_File->limit();
+    const unsigned char* const start = cursor.skipBufferedSpace();
+    const unsigned char* const limit = cursor.limit();
     if (start == limit || !(isAsciiDigit(*start) || *start == '.')) {
         return false;
     }
@@ -21,28 +27,23 @@ namespace tokenfile {
     if (end == limit || *end >= 0x80) {
         return false; // the token may go on past what the buffer shows
     }
-    takeTokenEnd(end + 1); // the character that ends the token is consumed
+    cursor.takeTokenEnd(end + 1); // the character that ends the token is consumed
     *value = scanner.value();
     return true;
 }
 
-int32_t fileInfo::getDouble(double* value) noexcept
+// getDouble() character by character.
+[[gnu::noinline]] int32_t readRealSlowly(fileInfo& record, double* value) noexcept
 {
-    // The usual number: the blanks before it, all of it and an ASCII
-    // character after it in the buffer, in ASCII. Anything else is read
-    // character by character, from wherever the blanks taken here end.
-    if (takeBufferedReal(value)) {
-        return 1;
-    }
-
+    tokenCursor cursor(record);
     wint_t c;
-    if (!skipSpace(c)) {
+    if (!cursor.skipSpace(c)) {
         return 0;
     }
     decimalTail tail;
     decimalScanner scanner(tail);
     while (scanner.take(c)) {
-        c = nextChar();
+        c = cursor.nextChar();
     }
     // `c` ended the token and is consumed.
     if (scanner.empty()) {
@@ -52,6 +53,20 @@ int32_t fileInfo::getDouble(double* value) noexcept
     }
     *value = scanner.value();
     return 1;
+}
+
+} // namespace
+
+int32_t fileInfo::getDouble(double* value) noexcept
+{
+    // The usual number: the blanks before it, all of it and an ASCII
+    // character after it in the buffer, in ASCII. Anything else is read
+    // character by character, from wherever the blanks taken here end.
+    tokenCursor cursor(*this);
+    if (takeBufferedReal(cursor, value)) [[likely]] {
+        return 1;
+    }
+    return readRealSlowly(*this, value);
 }
 
 } // namespace tokenfile

@@ -1,26 +1,15 @@
-#include "boundary/file_info.h"
+#include "readers/token_cursor.h"
 #include "boundary/last_error.h"
 #include "boundary/messages.h"
-#include "readers/token_rules.h"
 
 namespace tokenfile {
 
-void fileInfo::reportReadError() noexcept
+const unsigned char* tokenCursor::skipBufferedSpaceRun() noexcept
 {
-    // Once a read has found nothing, the stream's indicator stays set and
-    // every token call fails before taking another character.
-    reportError(messages::readError);
-}
-
-const unsigned char* fileInfo::skipBufferedSpaceRun() noexcept
-{
-    const unsigned char* next = m_File->next();
-    const unsigned char* const limit = m_File->limit();
-    if (next == limit || !isAsciiSpace(*next)) {
-        return next;
-    }
-    auto line = static_cast<uint32_t>(m_Line);
-    auto column = static_cast<uint32_t>(m_Column);
+    const unsigned char* next = m_File.next();
+    const unsigned char* const limit = m_File.limit();
+    auto line = static_cast<uint32_t>(m_Record.m_Line);
+    auto column = static_cast<uint32_t>(m_Record.m_Column);
     for (; next != limit && isAsciiSpace(*next); ++next) {
         if (*next == '\n') {
             ++line;
@@ -29,16 +18,20 @@ const unsigned char* fileInfo::skipBufferedSpaceRun() noexcept
             ++column;
         }
     }
-    m_Line = static_cast<int32_t>(line);
-    m_Column = static_cast<int32_t>(column);
-    m_File->consumeTo(next);
+    m_Record.m_Line = static_cast<int32_t>(line);
+    m_Record.m_Column = static_cast<int32_t>(column);
+    m_File.consumeTo(next);
     return next;
 }
 
-bool fileInfo::skipSpaceSlowly(wint_t& c) noexcept
+bool tokenCursor::skipSpaceSlowly(wint_t& c) noexcept
 {
     for (;;) {
-        if (!canRead()) {
+        if (m_File.failed()) {
+            // Once a read has found nothing, the stream's indicator stays
+            // set and every token call fails before taking another
+            // character.
+            reportError(messages::readError);
             return false;
         }
         // The indicators cannot change while the buffer holds bytes, so the

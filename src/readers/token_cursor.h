@@ -1,0 +1,83 @@
+#pragma once
+// Where a token reader stands in a record's stream. It takes characters one
+// at a time through fileInfo::nextChar, or, for the usual tokens, whole runs
+// straight from the stream's buffer, keeping the line and column counters as
+// nextChar would.
+
+#include "boundary/file_info.h"
+#include "readers/token_rules.h"
+#include "text/input_stream.h"
+
+#include <cstdint>
+#include <cwchar>
+
+namespace tokenfile {
+
+class tokenCursor {
+public:
+    explicit tokenCursor(fileInfo& record) noexcept : m_Record(record), m_File(*record.m_File) {}
+
+    wint_t nextChar() noexcept { return m_Record.nextChar(); }
+
+    // Skips whitespace, checking the stream before each character as the
+    // token rules say, and takes the first other character into `c`. False,
+    // with the read error recorded, when the stream's indicator stops it.
+    bool skipSpace(wint_t& c) noexcept
+    {
+        // Most tokens start right away: their separator was consumed with
+        // the token before. No indicator can be set while the buffer holds
+        // bytes, so this needs no check of its own.
+        const unsigned char* next = m_File.next();
+        if (next != m_File.limit() && *next < 0x80 && !isAsciiSpace(*next)) [[likely]] {
+            c = *next;
+            advanceColumn(1);
+            m_File.consumeTo(next + 1);
+            return true;
+        }
+        return skipSpaceSlowly(c);
+    }
+
+    // Skips the ASCII whitespace at the front of the buffer as skipSpace()
+    // would (no indicator can be set while the buffer holds bytes); where
+    // the buffer goes on.
+    const unsigned char* skipBufferedSpace() noexcept
+    {
+        const unsigned char* next = m_File.next();
+        if (next != m_File.limit() && !isAsciiSpace(*next)) [[likely]] {
+            return next; // most tokens start right away
+        }
+        return skipBufferedSpaceRun();
+    }
+
+    // The end of the bytes buffered and unread.
+    const unsigned char* limit() const noexcept { return m_File.limit(); }
+
+    // Takes the bytes before `end` from the stream's buffer: the rest of a
+    // token and the ASCII character that ended it, so only the last byte can
+    // be a line feed. Advances the counters as nextChar() would.
+    void takeTokenEnd(const unsigned char* end) noexcept
+    {
+        if (end[-1] == '\n') {
+            m_Record.m_Line = static_cast<int32_t>(static_cast<uint32_t>(m_Record.m_Line) + 1U);
+            m_Record.m_Column = 0;
+        } else {
+            advanceColumn(static_cast<uint32_t>(end - m_File.next()));
+        }
+        m_File.consumeTo(end);
+    }
+
+private:
+    // Counters wrap instead of overflowing on files beyond 2^31 characters.
+    void advanceColumn(uint32_t count) noexcept
+    {
+        m_Record.m_Column = static_cast<int32_t>(static_cast<uint32_t>(m_Record.m_Column) + count);
+    }
+
+    bool skipSpaceSlowly(wint_t& c) noexcept;
+    const unsigned char* skipBufferedSpaceRun() noexcept;
+
+    fileInfo& m_Record;
+    inputStream& m_File;
+};
+
+} // namespace tokenfile
