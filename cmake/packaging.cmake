@@ -18,14 +18,14 @@ set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 # Only the packages' own files: never the build machine's cache or paths.
 set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\\\.git/")
-# The packaged library is stripped (Debian's policy); the one with its debug
-# information stays in the build tree. (CPack's -dbgsym package is left out:
-# its md5sums name the staging folder.)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ)
 
 set(tokenfile_debian OFF)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # The packaged library is stripped (Debian's policy); the one with its
+    # debug information stays in the build tree. (CPack's -dbgsym package is
+    # left out: its md5sums name the staging folder.)
+    set(CPACK_STRIP_FILES ON)
     find_program(TOKENFILE_DPKG_SHLIBDEPS dpkg-shlibdeps)
     find_program(TOKENFILE_GZIP gzip)
     if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
