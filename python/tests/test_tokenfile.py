@@ -417,5 +417,6 @@ class Threads(ScratchFiles):
                 self.assertEqual(sorted(sum(results, []), key=lambda item: int(str(item).split()[0])),
                                  expected)
 
+
 if __name__ == "__main__":
     unittest.main()
