@@ -1,6 +1,8 @@
 # Usage: cmake -DOBJDUMP=<objdump> -DDLL=<tokenfile.dll> -P check_dll_interface.cmake
-# Fails unless the DLL exports exactly the six calls under their plain names
-# and imports from the system's own DLLs only (the GCC runtime is linked in).
+# Fails unless the DLL exports exactly the six calls under their plain names,
+# imports from KERNEL32 and msvcrt only (the GCC runtime is linked in), and
+# reads files without the C runtime's streams or descriptors opened by name: the
+# runtime's table of open files belongs to the host.
 
 cmake_minimum_required(VERSION 3.21)
 
@@ -26,14 +28,23 @@ if(NOT exports STREQUAL expected)
 endif()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-set(system_dlls kernel32.dll msvcrt.dll ntdll.dll advapi32.dll user32.dll)
+set(system_dlls kernel32.dll msvcrt.dll)
 foreach(import IN LISTS imports)
     string(REGEX REPLACE "^DLL Name: " "" dll "${import}")
     string(STRIP "${dll}" dll)
     string(TOLOWER "${dll}" lower)
-    if(NOT lower IN_LIST system_dlls AND NOT lower MATCHES "^api-ms-win-")
-        message(FATAL_ERROR "imports ${dll}, which is not a system DLL")
+    if(NOT lower IN_LIST system_dlls)
+        message(FATAL_ERROR "imports ${dll}; only ${system_dlls} are expected")
     endif()
     message(STATUS "imports ${dll}")
+endforeach()
+
+# Imported functions are listed as "<hint> <name>" lines under their DLL.
+foreach(reader IN ITEMS fread fgetc fgetwc fgetws fgets _wopen _wsopen _open_osfhandle _fdopen)
+    if(dump MATCHES "
+[ 	]+[0-9a-f]+[ 	]+[0-9]+[ 	]+${reader}
+")
+        message(FATAL_ERROR "imports ${reader}: files must be read through the system's calls")
+    endif()
 endforeach()
 message(STATUS "exports ${exports}")

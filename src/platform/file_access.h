@@ -10,15 +10,26 @@ namespace tokenfile::platform {
 
 inline constexpr std::intptr_t noFile = -1;
 
-// Opens a file for reading in text mode by its wide name; noFile when it
-// cannot be opened or is a directory.
-std::intptr_t openForReading(const wchar_t* name) noexcept;
+// A file open for reading: the system's handle, and what text mode carries
+// from one read to the next where it changes the bytes (Windows).
+struct textFile {
+    std::intptr_t handle = noFile;
+    // A byte already taken from the file but not yet handed out: the CR that
+    // ended a read, until the next byte shows whether it starts a CR LF.
+    int held = -1;
+    // A Ctrl-Z ended the text; nothing more is read.
+    bool ended = false;
+};
+
+// Opens a file for reading in text mode by its wide name; a handle of noFile
+// when it cannot be opened or is a directory.
+textFile openForReading(const wchar_t* name) noexcept;
 
 // Reads up to `size` bytes of the text: the count read, 0 at the end of the
 // file, -1 on a read error.
-std::ptrdiff_t readBytes(std::intptr_t file, unsigned char* buffer, std::size_t size) noexcept;
+std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept;
 
-void closeFile(std::intptr_t file) noexcept;
+void closeFile(textFile& file) noexcept;
 
 // Appends `text` to the file `name` (created if missing), opened in text mode
 // and closed again. Failures are silent.

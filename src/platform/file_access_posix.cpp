@@ -15,12 +15,12 @@
 
 namespace tokenfile::platform {
 
-std::intptr_t openForReading(const wchar_t* name) noexcept
+textFile openForReading(const wchar_t* name) noexcept
 {
     try {
         std::string path;
         if (!appendUtf8(path, name)) {
-            return noFile;
+            return {};
         }
         // O_NONBLOCK keeps the open of a FIFO without a writer from hanging
         // the host; it is cleared at once so that reads wait as usual.
@@ -29,25 +29,25 @@ std::intptr_t openForReading(const wchar_t* name) noexcept
             fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
-            return noFile;
+            return {};
         }
         struct stat info {};
         int flags = ::fcntl(fd, F_GETFL);
         if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || flags < 0
             || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
             ::close(fd);
-            return noFile;
+            return {};
         }
-        return fd;
+        return {fd};
     } catch (...) {
-        return noFile;
+        return {};
     }
 }
 
-std::ptrdiff_t readBytes(std::intptr_t file, unsigned char* buffer, std::size_t size) noexcept
+std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept
 {
     for (;;) {
-        ssize_t got = ::read(static_cast<int>(file), buffer, size);
+        ssize_t got = ::read(static_cast<int>(file.handle), buffer, size);
         if (got >= 0) {
             return got;
         }
@@ -57,9 +57,9 @@ std::ptrdiff_t readBytes(std::intptr_t file, unsigned char* buffer, std::size_t 
     }
 }
 
-void closeFile(std::intptr_t file) noexcept
+void closeFile(textFile& file) noexcept
 {
-    ::close(static_cast<int>(file));
+    ::close(static_cast<int>(file.handle));
 }
 
 void appendText(const wchar_t* name, const wchar_t* text) noexcept

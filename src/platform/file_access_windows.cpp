@@ -1,32 +1,151 @@
-// Windows: the C runtime opens by wide name and its text mode turns CR LF
-// into LF and stops at Ctrl-Z, so the bytes read are already the text's.
+// Windows: files are opened by wide name with the system's own calls and read
+// in large binary blocks; text mode is done here, as the C runtime's does it:
+// CR LF becomes LF, a CR before anything else stays, and Ctrl-Z ends the
+// text. The runtime's stream table is left to the host.
 
 #include "platform/file_access.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+
+#include <windows.h>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace tokenfile::platform {
 
-std::intptr_t openForReading(const wchar_t* name) noexcept
+namespace {
+
+constexpr unsigned char carriageReturn = '\r';
+constexpr unsigned char lineFeed = '\n';
+constexpr unsigned char controlZ = 0x1A;
+
+HANDLE systemHandle(const textFile& file) noexcept
 {
-    std::FILE* file = ::_wfopen(name, L"r");
-    return file == nullptr ? noFile : reinterpret_cast<std::intptr_t>(file);
+    return reinterpret_cast<HANDLE>(file.handle);
 }
 
-std::ptrdiff_t readBytes(std::intptr_t file, unsigned char* buffer, std::size_t size) noexcept
+// Drops each CR that a LF follows, in place, from `text[0, count)`; a CR at
+// the very end is held back for the next read unless the text ends there.
+// The count kept.
+std::size_t joinLineEnds(textFile& file, unsigned char* text, std::size_t count, bool textEnds) noexcept
 {
-    auto* stream = reinterpret_cast<std::FILE*>(file);
-    std::size_t got = std::fread(buffer, 1, size, stream);
-    if (got == 0 && std::ferror(stream)) {
-        return -1;
+    auto* first = static_cast<unsigned char*>(std::memchr(text, carriageReturn, count));
+    if (first == nullptr) {
+        return count;
     }
-    return static_cast<std::ptrdiff_t>(got);
+    const unsigned char* in = first;
+    const unsigned char* const end = text + count;
+    unsigned char* out = first;
+    while (in != end) {
+#if defined(__SSE2__) || defined(_M_X64)
+        // Sixteen bytes at a time while they hold no CR.
+        const __m128i cr = _mm_set1_epi8(static_cast<char>(carriageReturn));
+        while (end - in >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)) != 0) {
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            in += 16;
+            out += 16;
+        }
+        if (in == end) {
+            break;
+        }
+#endif
+        const unsigned char byte = *in++;
+        if (byte != carriageReturn) {
+            *out++ = byte;
+        } else if (in != end) {
+            if (*in != lineFeed) {
+                *out++ = byte;
+            }
+        } else if (textEnds) {
+            *out++ = byte;
+        } else {
+            file.held = byte;
+        }
+    }
+    return static_cast<std::size_t>(out - text);
 }
 
-void closeFile(std::intptr_t file) noexcept
+// One ReadFile of up to `size` bytes: the count, 0 at the end, -1 on failure.
+std::ptrdiff_t readRaw(const textFile& file, unsigned char* buffer, std::size_t size) noexcept
 {
-    std::fclose(reinterpret_cast<std::FILE*>(file));
+    DWORD got = 0;
+    if (::ReadFile(systemHandle(file), buffer, static_cast<DWORD>(size), &got, nullptr)) {
+        return static_cast<std::ptrdiff_t>(got);
+    }
+    // A pipe whose writer has gone is at its end, as the C runtime sees it.
+    return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+}
+
+} // namespace
+
+textFile openForReading(const wchar_t* name) noexcept
+{
+    // What the C runtime's _wfopen(name, L"r") asks for: read access, others
+    // may read and write meanwhile, the file must exist. Without backup
+    // semantics a directory does not open.
+    HANDLE handle = ::CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                                  nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    return {reinterpret_cast<std::intptr_t>(handle)};
+}
+
+std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept
+{
+    if (size == 1) {
+        // Room for a held CR and the byte that decides it.
+        unsigned char pair[2];
+        const std::ptrdiff_t got = readBytes(file, pair, 2);
+        if (got <= 0) {
+            return got;
+        }
+        buffer[0] = pair[0];
+        if (got == 2) {
+            // A CR is held only when a single byte came out, so the place is
+            // free; the byte passes the translation unchanged next time.
+            file.held = pair[1];
+        }
+        return 1;
+    }
+    while (!file.ended && size != 0) {
+        std::size_t count = 0;
+        if (file.held >= 0) {
+            buffer[count++] = static_cast<unsigned char>(file.held);
+            file.held = -1;
+        }
+        const std::ptrdiff_t got = readRaw(file, buffer + count, size - count);
+        if (got < 0) {
+            return -1;
+        }
+        bool textEnds = got == 0;
+        count += static_cast<std::size_t>(got);
+        if (auto* z = static_cast<unsigned char*>(std::memchr(buffer, controlZ, count))) {
+            count = static_cast<std::size_t>(z - buffer);
+            file.ended = textEnds = true;
+        }
+        count = joinLineEnds(file, buffer, count, textEnds);
+        // Nothing is handed out only when a lone CR waits for its successor.
+        if (count != 0 || textEnds) {
+            return static_cast<std::ptrdiff_t>(count);
+        }
+    }
+    return 0;
+}
+
+void closeFile(textFile& file) noexcept
+{
+    ::CloseHandle(systemHandle(file));
+    file.handle = noFile;
 }
 
 void appendText(const wchar_t* name, const wchar_t* text) noexcept

@@ -14,27 +14,33 @@ namespace tokenfile {
 
 std::unique_ptr<inputStream> inputStream::open(const wchar_t* name) noexcept
 {
-    std::intptr_t handle = platform::openForReading(name);
-    if (handle == platform::noFile) {
+    platform::textFile file = platform::openForReading(name);
+    if (file.handle == platform::noFile) {
         return nullptr;
     }
-    auto* stream = new (std::nothrow) inputStream(handle, platform::streamCharset());
+    decoding mode = decoding::utf8;
+    switch (platform::streamCharset()) {
+    case platform::charset::utf8: mode = decoding::utf8; break;
+    case platform::charset::bytes: mode = decoding::bytes; break;
+    case platform::charset::locale: mode = decoding::locale; break;
+    }
+    auto* stream = new (std::nothrow) inputStream(file, mode);
     if (stream == nullptr) {
-        platform::closeFile(handle);
+        platform::closeFile(file);
     }
     return std::unique_ptr<inputStream>(stream);
 }
 
-inputStream::inputStream(std::intptr_t handle, platform::charset mode) noexcept
+inputStream::inputStream(platform::textFile file, decoding mode) noexcept
     : m_Next(m_Block), m_Limit(m_Block),
-      m_DirectLimit(mode == platform::charset::bytes ? 0x100 : 0x80), m_Decoding(mode),
-      m_Handle(handle)
+      m_DirectLimit(mode == decoding::bytes ? 0x100 : 0x80), m_Decoding(mode),
+      m_File(file)
 {
 }
 
 inputStream::~inputStream()
 {
-    platform::closeFile(m_Handle);
+    platform::closeFile(m_File);
 }
 
 bool inputStream::refill() noexcept
@@ -56,7 +62,7 @@ bool inputStream::refill() noexcept
     }
     m_Next = front;
     m_Limit = front + kept;
-    std::ptrdiff_t got = platform::readBytes(m_Handle, front + kept, blockSize - start - kept);
+    std::ptrdiff_t got = platform::readBytes(m_File, front + kept, blockSize - start - kept);
     if (got <= 0) {
         if (got < 0) {
             m_Error = true;
@@ -91,7 +97,7 @@ wint_t inputStream::getCharSlow() noexcept
     if (*m_Next < m_DirectLimit) {
         return *m_Next++;
     }
-    return m_Decoding == platform::charset::utf8 ? decodeUtf8() : decodeLocale();
+    return m_Decoding == decoding::utf8 ? decodeUtf8() : decodeLocale();
 }
 
 wint_t inputStream::decodeUtf8() noexcept

@@ -8,7 +8,7 @@
 // stop the stream with its error indicator set, as a read error does. Both
 // indicators are sticky: once set, every later read finds nothing.
 
-#include "platform/conversion.h"
+#include "platform/file_access.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,7 +65,10 @@ public:
     static constexpr std::size_t blockAlignment = 64;
 
 private:
-    inputStream(std::intptr_t handle, platform::charset mode) noexcept;
+    enum class decoding { utf8, locale, bytes };
+
+    struct handleCloser;
+    inputStream(platform::textFile file, decoding mode) noexcept;
 
     wint_t getCharSlow() noexcept;
     wint_t decodeUtf8() noexcept;
@@ -82,10 +85,10 @@ private:
     const unsigned char* m_Limit = nullptr;
     // Bytes below this value are characters of their own.
     unsigned m_DirectLimit = 0x80;
-    platform::charset m_Decoding;
+    decoding m_Decoding;
     bool m_Eof = false;
     bool m_Error = false;
-    std::intptr_t m_Handle;
+    platform::textFile m_File;
     std::mbstate_t m_State{};
     alignas(blockAlignment) unsigned char m_Block[blockSize];
 };
