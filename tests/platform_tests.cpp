@@ -1,6 +1,7 @@
-// What Windows does differently: text-mode line ends across read blocks, how
-// bytes become characters, the C runtime's conversion under a comma locale,
-// and limits counted in 16-bit units (checked on every platform).
+// What Windows does differently: opening as the C runtime does, many files at
+// once, text-mode line ends across read blocks, how bytes become characters,
+// the C runtime's conversion under a comma locale, and limits counted in
+// 16-bit units (checked on every platform).
 
 #include "boundary/last_error.h"
 #include "text/input_stream.h"
@@ -11,10 +12,15 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace tokenfile::testing {
 namespace {
@@ -136,6 +142,89 @@ TEST(PlatformLimits, MessageLimitsCountWideUnits)
         EXPECT_EQ(std::wstring(copied, copiedLength), expected);
     }
 }
+
+#if defined(_WIN32)
+// Opening fails and succeeds where the C runtime's _wfopen(name, L"r") does:
+// the two are asked about the same names in the same state.
+TEST(PlatformOpening, OpensWhereTheRuntimeOpens)
+{
+    scratchDir dir;
+    const std::wstring present = dir.write("present.txt", "7\n");
+    const std::wstring folder = dir.name("folder");
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    // The host writing the file through the runtime, and another holding it
+    // without letting anyone read.
+    const std::wstring written = dir.name("written.txt");
+    std::FILE* writer = ::_wfopen(written.c_str(), L"w");
+    ASSERT_NE(writer, nullptr);
+    std::fputs("8\n", writer);
+    std::fflush(writer);
+    const std::wstring locked = dir.write("locked.txt", "9\n");
+    HANDLE lock = ::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+
+    struct {
+        const char* what;
+        std::wstring name;
+        bool opens;
+    } const cases[] = {
+        {"a file", present, true},
+        {"a missing file", dir.name("missing.txt"), false},
+        {"a missing folder", dir.name("missing") + L"\\x.txt", false},
+        {"a folder", folder, false},
+        {"a file the host has open for writing", written, true},
+        {"a file opened without sharing", locked, false},
+        {"an empty name", L"", false},
+    };
+    for (const auto& c : cases) {
+        std::FILE* theirs = ::_wfopen(c.name.c_str(), L"r");
+        EXPECT_EQ(theirs != nullptr, c.opens) << "the runtime, " << c.what;
+        if (theirs != nullptr) {
+            std::fclose(theirs);
+        }
+        int32_t handle = -1;
+        EXPECT_EQ(openFileHandle(c.name.c_str(), &handle), c.opens ? 1 : 0) << c.what;
+        if (c.opens) {
+            int32_t value = 0;
+            EXPECT_EQ(getInt(handle, &value), 1) << c.what;
+            EXPECT_GT(value, 0) << c.what;
+            closeFileHandle(handle);
+        }
+    }
+    ::CloseHandle(lock);
+    std::fclose(writer);
+}
+
+// The runtime's own table holds about 509 streams and is shared with the
+// host; the library's files are not in it.
+TEST(PlatformManyFiles, HoldsFiveThousandFilesOpenAndReadsEach)
+{
+    constexpr int32_t count = 5000;
+    scratchDir dir;
+    std::vector<int32_t> handles;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string text = std::to_string(i) + "\r\n";
+        handles.push_back(openOrFail(dir.write("f" + std::to_string(i) + ".txt", text)));
+        ASSERT_FALSE(HasFatalFailure()) << "file " << i;
+    }
+    // The host's own streams still open while the library holds them all.
+    std::FILE* host = ::_wfopen(dir.name("f0.txt").c_str(), L"r");
+    EXPECT_NE(host, nullptr);
+    if (host != nullptr) {
+        std::fclose(host);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t value = -1;
+        ASSERT_EQ(getInt(handles[static_cast<std::size_t>(i)], &value), 1) << "file " << i;
+        ASSERT_EQ(value, i);
+        wchar_t rest[8];
+        ASSERT_EQ(getLine(handles[static_cast<std::size_t>(i)], rest, 8), 0) << "file " << i;
+    }
+    for (int32_t handle : handles) {
+        ASSERT_EQ(closeFileHandle(handle), 1);
+    }
+}
+#endif
 
 } // namespace
 } // namespace tokenfile::testing

@@ -2,14 +2,19 @@
 // files: the same characters, the same line pieces and the same end-of-file
 // and error indicators after every read, around the buffer's edges too.
 
+#include "platform/file_access.h"
 #include "support/c_stream.h"
 #include "text/input_stream.h"
+#include "support/platform.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,15 +24,14 @@ namespace {
 
 constexpr std::size_t block = inputStream::blockSize;
 
+// What a case's text holds beyond ASCII, and so which locales decode it.
+enum class charsUsed { ascii, utf8, codePage932 };
+
 struct streamCase {
     const char* name;
+    charsUsed chars;
     std::string bytes;
 };
-
-void PrintTo(const streamCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 // `count` copies of `c` and then `tail`.
 std::string filled(std::size_t count, char c, const std::string& tail)
@@ -35,21 +39,40 @@ std::string filled(std::size_t count, char c, const std::string& tail)
     return std::string(count, c) + tail;
 }
 
+// Lines of every length from 0 up, each ended by CR LF, until the text spans
+// more than three blocks: CR LF pairs fall across the edges at many phases.
+std::string crLfLinesAcrossThreeBlocks()
+{
+    std::string text;
+    for (std::size_t length = 0; text.size() <= 3 * block; length = (length + 1) % 300) {
+        for (std::size_t i = 0; i < length; ++i) {
+            text += static_cast<char>('a' + i % 26);
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
 // Only text that decodes: on bytes that do not, the block stream keeps the
 // characters before them and sets its error indicator, where glibc's fgetws
 // drops the piece and a cut sequence at the end sets end-of-file.
-std::vector<streamCase> cases()
+std::vector<streamCase> allCases()
 {
     const std::string euro = "\xE2\x82\xAC";     // three bytes
     const std::string smile = "\xF0\x9F\x98\x80"; // four bytes
+    const std::string kanji = "\x93\xFA";         // code page 932, two bytes
+    const std::string table = "\x95\x5C";         // its second byte is '\\'
+    constexpr auto ascii = charsUsed::ascii;
+    constexpr auto utf8 = charsUsed::utf8;
+    constexpr auto cp932 = charsUsed::codePage932;
     return {
-        {"empty", ""},
-        {"one letter", "a"},
-        {"line feed alone", "\n"},
-        {"two letters and a line feed", "ab\n"},
-        {"last line without a line feed", "one\ntwo"},
-        {"blank lines", "\n\n\nx\n\n"},
-        {"lines of every length to forty", [] {
+        {"empty", ascii, ""},
+        {"one letter", ascii, "a"},
+        {"line feed alone", ascii, "\n"},
+        {"two letters and a line feed", ascii, "ab\n"},
+        {"last line without a line feed", ascii, "one\ntwo"},
+        {"blank lines", ascii, "\n\n\nx\n\n"},
+        {"lines of every length to forty", ascii, [] {
              std::string text;
              for (std::size_t length = 0; length <= 40; ++length) {
                  for (std::size_t i = 0; i < length; ++i) {
@@ -59,40 +82,115 @@ std::vector<streamCase> cases()
              }
              return text;
          }()},
-        {"two-byte character", "caf\xC3\xA9\n"},
-        {"multibyte characters only", euro + smile + euro + "\n" + smile},
-        {"ends in a multibyte character", "x" + smile},
-        {"two-byte character across the block edge", filled(block - 1, 'a', "\xC3\xA9" "b\n")},
-        {"three-byte character one byte before the edge", filled(block - 1, 'a', euro + "\n")},
-        {"three-byte character two bytes before the edge", filled(block - 2, 'a', euro + "\n")},
-        {"four-byte character one byte before the edge", filled(block - 1, 'a', smile)},
-        {"four-byte character three bytes before the edge", filled(block - 3, 'a', smile + "z")},
-        {"line feed last in the block", filled(block - 1, 'a', "\nb")},
-        {"line feed first after the block", filled(block, 'a', "\nb\n")},
-        {"exactly one block", filled(block, 'q', "")},
-        {"line longer than the block", filled(block + 4500, 'w', "\nend\n")},
-        {"long multibyte line across two edges", [&] {
+        {"line feed last in the block", ascii, filled(block - 1, 'a', "\nb")},
+        {"line feed first after the block", ascii, filled(block, 'a', "\nb\n")},
+        {"exactly one block", ascii, filled(block, 'q', "")},
+        {"line longer than the block", ascii, filled(block + 4500, 'w', "\nend\n")},
+        // Text mode: CR LF, lone CRs and Ctrl-Z, at the edges of the reads.
+        {"CR LF line ends", ascii, "a\r\nb\r\n\r\nc"},
+        {"lone CRs", ascii, "a\rb\r\r\nc\r\r"},
+        {"CR last in the file", ascii, "x\r"},
+        {"CR LF across the block edge", ascii, filled(block - 1, 'a', "\r\nb\n")},
+        {"lone CR last in the block", ascii, filled(block - 1, 'a', "\rb\n")},
+        {"CR last in the block and CR LF after", ascii, filled(block - 1, 'a', "\r\r\nb")},
+        {"CR LF first after the block", ascii, filled(block, 'a', "\r\nb")},
+        {"CR last in the block and the file", ascii, filled(block - 1, 'a', "\r")},
+        // The second read starts with the CR held back from the first.
+        {"CR LF across the first two edges", ascii,
+         filled(block - 1, 'a', "\r\n") + filled(block - 3, 'b', "\r\nz\n")},
+        {"CR LF lines across three blocks", ascii, crLfLinesAcrossThreeBlocks()},
+        {"Ctrl-Z ends the text", ascii, "ab\x1A" "cd\n"},
+        {"Ctrl-Z first", ascii, "\x1A" "abc"},
+        {"Ctrl-Z after a CR", ascii, "ab\r\x1A\n"},
+        {"Ctrl-Z last in the block", ascii, filled(block - 1, 'a', "\x1A" "zz")},
+        {"Ctrl-Z first after the block", ascii, filled(block, 'a', "\x1A" "zz")},
+        {"CR and Ctrl-Z across the block edge", ascii, filled(block - 1, 'a', "\r\x1A\n")},
+        {"two-byte character", utf8, "caf\xC3\xA9\n"},
+        {"multibyte characters only", utf8, euro + smile + euro + "\n" + smile},
+        {"ends in a multibyte character", utf8, "x" + smile},
+        {"two-byte character across the block edge", utf8, filled(block - 1, 'a', "\xC3\xA9" "b\n")},
+        {"three-byte character one byte before the edge", utf8, filled(block - 1, 'a', euro + "\n")},
+        {"three-byte character two bytes before the edge", utf8, filled(block - 2, 'a', euro + "\n")},
+        {"four-byte character one byte before the edge", utf8, filled(block - 1, 'a', smile)},
+        {"four-byte character three bytes before the edge", utf8, filled(block - 3, 'a', smile + "z")},
+        {"multibyte character after a CR held at the edge", utf8, filled(block - 1, 'a', "\r" + euro)},
+        {"multibyte character and CR LF across the edge", utf8, filled(block - 4, 'a', euro + "\r\n.")},
+        {"long multibyte line across two edges", utf8, [&] {
              std::string text;
              while (text.size() < 2 * block + 10) {
                  text += "ab" + euro + smile;
              }
              return text + "\n";
          }()},
+        {"code page 932 text", cp932, kanji + table + "\x82\xA0\r\n\xB1\xB2\n"},
+        {"code page 932 character across the block edge", cp932, filled(block - 1, 'a', kanji + "\r\n")},
+        {"code page 932 character after a CR held at the edge", cp932, filled(block - 1, 'a', "\r" + kanji)},
+        {"code page 932 character and CR LF across the edge", cp932, filled(block - 3, 'a', kanji + "\r\nb")},
+        {"code page 932 backslash byte across the edge", cp932, filled(block - 1, 'a', table + "\n")},
+        {"long code page 932 line across two edges", cp932, [&] {
+             std::string text;
+             while (text.size() < 2 * block + 10) {
+                 text += "a\r\n" + kanji + table + "\xB1";
+             }
+             return text;
+         }()},
     };
 }
 
-class StreamAgainstCStream : public ::testing::TestWithParam<streamCase> {
+// The locales the stream is compared in, with the text each one decodes.
+struct localeCase {
+    const char* name;
+    const char* locale;
+    std::vector<charsUsed> decodes;
+};
+
+std::vector<localeCase> locales()
+{
+    using enum charsUsed;
+#if defined(_WIN32)
+    // The runtime's "C" locale takes every byte as a character; code page
+    // 932 decodes two-byte characters through the runtime.
+    return {{"C", "C", {ascii, utf8, codePage932}}, {"CodePage932", ".932", {ascii, codePage932}}};
+#else
+    // glibc's wide stream decodes nothing beyond ASCII in the "C" locale,
+    // where the block stream decodes UTF-8.
+    return {{"CUtf8", "C.UTF-8", {ascii, utf8}}};
+#endif
+}
+
+struct referenceCase {
+    localeCase where;
+    streamCase what;
+};
+
+void PrintTo(const referenceCase& c, std::ostream* out)
+{
+    *out << c.what.name << " in " << c.where.locale;
+}
+
+std::vector<referenceCase> cases()
+{
+    std::vector<referenceCase> all;
+    for (const localeCase& where : locales()) {
+        for (streamCase& what : allCases()) {
+            if (std::find(where.decodes.begin(), where.decodes.end(), what.chars) != where.decodes.end()) {
+                all.push_back({where, std::move(what)});
+            }
+        }
+    }
+    return all;
+}
+
+class StreamAgainstCStream : public ::testing::TestWithParam<referenceCase> {
 protected:
     void SetUp() override
     {
-#if !defined(_WIN32)
-        // glibc's wide stream decodes nothing beyond ASCII in the "C" locale,
-        // where the block stream decodes UTF-8.
-        if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
-            GTEST_SKIP() << "no C.UTF-8 locale";
+        if (std::setlocale(LC_ALL, GetParam().where.locale) == nullptr) {
+            // Wine and Windows have every code page; glibc may lack C.UTF-8.
+            ASSERT_FALSE(onWindows) << "no locale " << GetParam().where.locale;
+            GTEST_SKIP() << "no locale " << GetParam().where.locale;
         }
-#endif
-        m_Name = m_Dir.write("case.txt", GetParam().bytes);
+        m_Name = m_Dir.write("case.txt", GetParam().what.bytes);
         m_Ours = inputStream::open(m_Name.c_str());
         m_Theirs = cStream::open(m_Name.c_str());
         ASSERT_TRUE(m_Ours && m_Theirs);
@@ -177,14 +275,76 @@ TEST_P(StreamAgainstCStream, MixesCharactersAndLinesAlike)
     }
 }
 
+// The token readers' way: ASCII bytes straight from the buffer, everything
+// else through getChar().
+TEST_P(StreamAgainstCStream, GivesTheSameCharactersThroughTheBuffer)
+{
+    std::size_t ends = 0;
+    for (std::size_t step = 0; ends < 3 && !HasFailure(); ++step) {
+        wint_t ours;
+        const unsigned char* next = m_Ours->next();
+        if (next != m_Ours->limit() && *next < 0x80) {
+            ours = *next;
+            m_Ours->consumeTo(next + 1);
+        } else {
+            ours = m_Ours->getChar();
+        }
+        ASSERT_EQ(ours, m_Theirs->getChar()) << "character " << step;
+        expectSameIndicators(step);
+        ends += ours == WEOF ? 1 : 0;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Inputs, StreamAgainstCStream, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<streamCase>& row) {
-                             std::string name;
-                             for (char c : std::string(row.param.name)) {
+                         [](const ::testing::TestParamInfo<referenceCase>& row) {
+                             std::string name = std::string(row.param.where.name) + "_";
+                             for (char c : std::string(row.param.what.name)) {
                                  name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              }
                              return name;
                          });
+
+// Text mode itself, read by the platform in pieces of every small size, so
+// that each CR, LF and Ctrl-Z of the cases meets a read's edge at every
+// phase: the bytes must be those the C library's text-mode stream gives.
+TEST(TextModeAgainstCStream, GivesTheSameBytesForEveryReadSize)
+{
+    scratchDir dir;
+    for (const streamCase& c : allCases()) {
+        if (c.bytes.size() > 4 * block) {
+            continue;
+        }
+        const std::wstring name = dir.write("case.txt", c.bytes);
+        std::string expected;
+        {
+#if defined(_WIN32)
+            std::FILE* file = ::_wfopen(name.c_str(), L"r");
+#else
+            std::FILE* file = std::fopen(std::filesystem::path(name).c_str(), "r");
+#endif
+            ASSERT_NE(file, nullptr);
+            for (int byte; (byte = std::fgetc(file)) != EOF;) {
+                expected += static_cast<char>(byte);
+            }
+            std::fclose(file);
+        }
+        for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, block}) {
+            platform::textFile file = platform::openForReading(name.c_str());
+            ASSERT_NE(file.handle, platform::noFile);
+            std::string got;
+            std::vector<unsigned char> piece(size);
+            std::ptrdiff_t count;
+            while ((count = platform::readBytes(file, piece.data(), size)) > 0) {
+                ASSERT_LE(static_cast<std::size_t>(count), size);
+                got.append(piece.begin(), piece.begin() + count);
+            }
+            EXPECT_EQ(count, 0) << c.name << ", reads of " << size;
+            EXPECT_EQ(platform::readBytes(file, piece.data(), size), 0) << c.name << ", reads of " << size;
+            platform::closeFile(file);
+            ASSERT_EQ(got, expected) << c.name << ", reads of " << size;
+        }
+    }
+}
 
 } // namespace
 } // namespace tokenfile::testing
