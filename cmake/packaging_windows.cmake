@@ -1,0 +1,61 @@
+# The 64-bit Windows kit, tokenfile-<version>-win64.zip, made by
+# `cmake --build --preset windows --target package`. Beside what the install
+# rules of install.cmake give (bin/tokenfile.dll, lib/libtokenfile.dll.a for
+# MinGW, include/tokenfile.h, the CMake package) it holds:
+#   bin/tokenfile.dll.debug   the DLL's debug information, which the installed
+#                             DLL names in its debug link
+#   lib/tokenfile.lib         an import library for MSVC-ABI linkers
+#   lib/tokenfile.def         the module definition file, for other toolchains
+#   LICENSE, README.md, CHANGELOG.md
+# packaging.cmake includes this file for Windows builds, before include(CPack).
+# A static build (BUILD_SHARED_LIBS=OFF) ships the library and the header
+# without the DLL's parts.
+
+install(FILES
+    ${PROJECT_SOURCE_DIR}/LICENSE
+    ${PROJECT_SOURCE_DIR}/README.md
+    ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    DESTINATION . COMPONENT Runtime)
+
+if(TOKENFILE_SHARED)
+    # The MSVC import library is made from the module definition file, so
+    # that it names exactly the exports the DLL has. llvm-dlltool writes the
+    # short import format of Microsoft's own tools; GNU dlltool's long format
+    # links as well.
+    find_program(TOKENFILE_DLLTOOL
+        NAMES llvm-dlltool-14 llvm-dlltool ${TOKENFILE_MINGW_TRIPLE}-dlltool ${CMAKE_DLLTOOL}
+        DOC "dlltool that makes the MSVC import library tokenfile.lib"
+        REQUIRED)
+    set(tokenfile_def ${PROJECT_SOURCE_DIR}/src/tokenfile.def)
+    set(tokenfile_msvc_implib ${PROJECT_BINARY_DIR}/msvc/tokenfile.lib)
+    add_custom_command(OUTPUT ${tokenfile_msvc_implib}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/msvc
+        COMMAND ${TOKENFILE_DLLTOOL} -m i386:x86-64 -d ${tokenfile_def} -l ${tokenfile_msvc_implib}
+        DEPENDS ${tokenfile_def}
+        COMMENT "Making the MSVC import library tokenfile.lib"
+        VERBATIM)
+    add_custom_target(tokenfile_msvc_import_library ALL DEPENDS ${tokenfile_msvc_implib})
+
+    install(FILES ${tokenfile_msvc_implib} ${tokenfile_def}
+        DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+
+    # The installed DLL loses its debug information to tokenfile.dll.debug
+    # next to it and keeps a debug link (name and checksum) to that file.
+    # --strip-all also drops the symbol table, whose import entries
+    # --strip-unneeded keeps. This runs on the installed copy only: the build
+    # tree's DLL, which the tests load, stays as linked.
+    install(CODE "
+        set(tokenfile_dll \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tokenfile.dll\")
+        message(STATUS \"Splitting the debug information: \${tokenfile_dll}.debug\")
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug \"\${tokenfile_dll}\" \"\${tokenfile_dll}.debug\"
+            COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all
+                \"--add-gnu-debuglink=\${tokenfile_dll}.debug\" \"\${tokenfile_dll}\"
+            COMMAND_ERROR_IS_FATAL ANY)
+        " COMPONENT Runtime)
+endif()
+
+set(CPACK_SYSTEM_NAME win64)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

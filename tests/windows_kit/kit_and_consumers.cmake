@@ -1,0 +1,221 @@
+# Run by CTest with -DSTEP=...:
+#   package         make the zip with CPack into a scratch folder, unpack it and
+#                   check what it holds: the file list, a stripped DLL with a
+#                   debug link that imports only KERNEL32 and msvcrt and
+#                   exports the six calls, its debug information apart
+#   version         read the packaged DLL's version resource under Wine
+#   debugger        let gdb load the packaged DLL and find, through the debug
+#                   link, the lines of the calls and the trace switch
+#   find_package    build a MinGW CMake project against the unpacked kit
+#   import_library  build a C program against the kit's import library with
+#                   the compiler alone, as the README says
+#   msvc            build a program of the MSVC ABI with clang and lld-link
+#                   against lib/tokenfile.lib
+# The consumers run under Wine with the packaged DLL copied next to them.
+# Other variables: BUILD_DIR, SOURCE_DIR, WORK_DIR, VERSION, CPACK, OBJDUMP,
+# EMULATOR, VERSION_READER, GDB, GENERATOR, MAKE_PROGRAM, TOOLCHAIN_FILE,
+# C_COMPILER, CLANG, LLD_LINK, DLLTOOL, MINGW_INCLUDE.
+
+cmake_minimum_required(VERSION 3.21)
+
+set(kit "${WORK_DIR}/unpacked/tokenfile-${VERSION}-win64")
+set(dll "${kit}/bin/tokenfile.dll")
+
+# The consumers under tests/install print this for the sample below.
+set(sample_text "numbers\n12,7 42\n3.25 1e3\n")
+set(expected_output [[line: numbers
+int: 12
+int: 7
+int: 42
+double: 3.25
+double: 1000
+error: Digit expected
+error: File 0 already closed
+]])
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        list(JOIN ARGN " " command)
+        message(FATAL_ERROR "${command}\nfailed (${result}):\n${output}")
+    endif()
+endfunction()
+
+# A macro, so that its return() ends the script: the test counts as skipped.
+macro(skip_without tool path)
+    if("${path}" STREQUAL "" OR "${path}" MATCHES "-NOTFOUND$")
+        message(STATUS "skipped: ${tool} not found")
+        return()
+    endif()
+endmacro()
+
+# Puts the packaged DLL next to the program, where Windows looks first.
+function(place_dll_next_to program)
+    get_filename_component(folder "${program}" DIRECTORY)
+    file(COPY "${dll}" DESTINATION "${folder}")
+endfunction()
+
+# Runs the program in its own folder on the sample and compares its output.
+function(expect_consumer_output program)
+    get_filename_component(folder "${program}" DIRECTORY)
+    file(WRITE "${folder}/sample.txt" "${sample_text}")
+    execute_process(COMMAND ${EMULATOR} "${program}" sample.txt
+        WORKING_DIRECTORY "${folder}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    # Text-mode output ends its lines in CR LF.
+    string(REPLACE "\r\n" "\n" output "${output}")
+    if(NOT result EQUAL 0 OR NOT output STREQUAL expected_output)
+        message(FATAL_ERROR "${program} exited with ${result}\nprinted:\n${output}${errors}\nexpected:\n${expected_output}")
+    endif()
+endfunction()
+
+if(STEP STREQUAL "package")
+    file(REMOVE_RECURSE "${WORK_DIR}")
+    run("${CPACK}" -G ZIP --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}/cpack")
+    set(zip "${WORK_DIR}/cpack/tokenfile-${VERSION}-win64.zip")
+    if(NOT EXISTS "${zip}")
+        file(GLOB made RELATIVE "${WORK_DIR}/cpack" "${WORK_DIR}/cpack/*")
+        message(FATAL_ERROR "no tokenfile-${VERSION}-win64.zip; CPack made: ${made}")
+    endif()
+    file(ARCHIVE_EXTRACT INPUT "${zip}" DESTINATION "${WORK_DIR}/unpacked")
+
+    file(GLOB_RECURSE files RELATIVE "${kit}" "${kit}/*")
+    list(SORT files)
+    set(expected_files
+        CHANGELOG.md
+        LICENSE
+        README.md
+        bin/tokenfile.dll
+        bin/tokenfile.dll.debug
+        include/tokenfile.h
+        lib/cmake/tokenfile/tokenfileConfig.cmake
+        lib/cmake/tokenfile/tokenfileConfigVersion.cmake
+        lib/cmake/tokenfile/tokenfileTargets-relwithdebinfo.cmake
+        lib/cmake/tokenfile/tokenfileTargets.cmake
+        lib/libtokenfile.dll.a
+        lib/pkgconfig/tokenfile.pc
+        lib/tokenfile.def
+        lib/tokenfile.lib)
+    if(NOT files STREQUAL expected_files)
+        list(JOIN files "\n  " got)
+        list(JOIN expected_files "\n  " want)
+        message(FATAL_ERROR "the kit holds\n  ${got}\nexpected\n  ${want}")
+    endif()
+
+    # Stripped: no debug sections and no symbol table, but a debug link.
+    execute_process(COMMAND "${OBJDUMP}" -h "${dll}" OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+    if(sections MATCHES "\\.debug_" OR NOT sections MATCHES "\\.gnu_debuglink")
+        message(FATAL_ERROR "bin/tokenfile.dll is not stripped with a debug link:\n${sections}")
+    endif()
+    execute_process(COMMAND "${OBJDUMP}" -t "${dll}" OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT symbols MATCHES "no symbols")
+        message(FATAL_ERROR "bin/tokenfile.dll keeps a symbol table:\n${symbols}")
+    endif()
+    execute_process(COMMAND "${OBJDUMP}" -h "${dll}.debug" OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT sections MATCHES "\\.debug_info")
+        message(FATAL_ERROR "bin/tokenfile.dll.debug holds no debug information:\n${sections}")
+    endif()
+
+    # What the DLL needs: the system's KERNEL32 and its C runtime, no more.
+    execute_process(COMMAND "${OBJDUMP}" -p "${dll}" OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+    string(REPLACE "DLL Name: " "" imports "${imports}")
+    string(TOLOWER "${imports}" imports)
+    list(SORT imports)
+    if(NOT imports STREQUAL "kernel32.dll;msvcrt.dll")
+        message(FATAL_ERROR "bin/tokenfile.dll imports ${imports}, expected kernel32.dll and msvcrt.dll")
+    endif()
+    run("${CMAKE_COMMAND}" "-DOBJDUMP=${OBJDUMP}" "-DDLL=${dll}"
+        -P "${SOURCE_DIR}/cmake/check_dll_interface.cmake")
+
+elseif(STEP STREQUAL "version")
+    execute_process(COMMAND ${EMULATOR} "${VERSION_READER}" "${dll}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    string(REPLACE "\r\n" "\n" output "${output}")
+    file(STRINGS "${SOURCE_DIR}/LICENSE" copyright REGEX "^Copyright " LIMIT_COUNT 1)
+    set(expected "fixed file version: ${VERSION}.0
+fixed product version: ${VERSION}.0
+file type: DLL
+FileVersion: ${VERSION}
+ProductVersion: ${VERSION}
+FileDescription: Sequential, token-level reading of plain text files through six C calls
+ProductName: tokenfile
+LegalCopyright: ${copyright}
+OriginalFilename: tokenfile.dll
+")
+    if(NOT result EQUAL 0 OR NOT output STREQUAL expected)
+        message(FATAL_ERROR "version_reader exited with ${result}\nprinted:\n${output}${errors}\nexpected:\n${expected}")
+    endif()
+
+elseif(STEP STREQUAL "debugger")
+    skip_without(gdb "${GDB}")
+    # The switch's debug entry must lead to the switch itself: the address
+    # the debug information gives is the one that holds the symbol.
+    execute_process(COMMAND "${GDB}" -nx -batch
+            -ex "info line getInt"
+            -ex "info address traceEnabled"
+            -ex "info symbol &traceEnabled"
+            "${dll}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0
+            OR NOT output MATCHES "Line [0-9]+ of \"[^\"]*exports\\.cpp\""
+            OR NOT output MATCHES "Symbol \"traceEnabled\" is static storage at address 0x"
+            OR NOT output MATCHES "tokenfile::traceEnabled in section \\.bss"
+            OR output MATCHES "CRC mismatch")
+        message(FATAL_ERROR "gdb did not find the calls and the trace switch through the debug link:\n${output}")
+    endif()
+
+elseif(STEP STREQUAL "find_package")
+    set(build "${WORK_DIR}/find_package_build")
+    file(REMOVE_RECURSE "${build}")
+    set(options -G "${GENERATOR}" "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
+        # The toolchain confines searches to the cross sysroot; the package's
+        # folder, named outright, is taken as it is.
+        "-Dtokenfile_DIR=${kit}/lib/cmake/tokenfile"
+        "-DTOKENFILE_EXPECTED_VERSION=${VERSION}")
+    if(MAKE_PROGRAM)
+        list(APPEND options "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+    endif()
+    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/install/find_package_consumer" -B "${build}" ${options})
+    run("${CMAKE_COMMAND}" --build "${build}" --target consumer)
+    place_dll_next_to("${build}/consumer.exe")
+    expect_consumer_output("${build}/consumer.exe")
+
+elseif(STEP STREQUAL "import_library")
+    set(build "${WORK_DIR}/import_library_build")
+    file(REMOVE_RECURSE "${build}")
+    file(MAKE_DIRECTORY "${build}")
+    run("${C_COMPILER}" -std=c11 -Wall -Wextra -Werror
+        "${SOURCE_DIR}/tests/install/pkg_config_consumer/consumer.c"
+        "-I${kit}/include" "-L${kit}/lib" -ltokenfile -o "${build}/consumer.exe")
+    place_dll_next_to("${build}/consumer.exe")
+    expect_consumer_output("${build}/consumer.exe")
+
+elseif(STEP STREQUAL "msvc")
+    skip_without(clang "${CLANG}")
+    skip_without(lld-link "${LLD_LINK}")
+    set(build "${WORK_DIR}/msvc_build")
+    file(REMOVE_RECURSE "${build}")
+    file(MAKE_DIRECTORY "${build}")
+    # The one KERNEL32 call the host makes, as an import library of its own.
+    file(WRITE "${build}/kernel32.def" "LIBRARY KERNEL32.dll\nEXPORTS\n    ExitProcess\n")
+    run("${DLLTOOL}" -m i386:x86-64 -d "${build}/kernel32.def" -l "${build}/kernel32.lib")
+    # No Windows SDK here: MinGW's headers stand in for its wchar.h.
+    run("${CLANG}" --target=x86_64-pc-windows-msvc -ffreestanding -O2 -Wall -Wextra -Werror
+        "-I${kit}/include" -isystem "${MINGW_INCLUDE}"
+        -c "${SOURCE_DIR}/tests/windows_kit/msvc_host.c" -o "${build}/msvc_host.obj")
+    run("${LLD_LINK}" -nologo -entry:hostMain -subsystem:console -nodefaultlib
+        "${build}/msvc_host.obj" "${kit}/lib/tokenfile.lib" "${build}/kernel32.lib"
+        "-out:${build}/msvc_host.exe")
+    place_dll_next_to("${build}/msvc_host.exe")
+    file(WRITE "${build}/msvc_host_fixture.txt" "12 3.5\nrest\n")
+    execute_process(COMMAND ${EMULATOR} "${build}/msvc_host.exe"
+        WORKING_DIRECTORY "${build}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "msvc_host.exe exited with ${result} (the number of its first failed check)\n${output}")
+    endif()
+
+else()
+    message(FATAL_ERROR "unknown STEP '${STEP}'")
+endif()
