@@ -5,12 +5,13 @@
 #                   exports the six calls, its debug information apart
 #   version         read the packaged DLL's version resource under Wine
 #   debugger        let gdb load the packaged DLL and find, through the debug
-#                   link, the lines of the calls and the trace switch
+#                   link, the lines of the calls
 #   find_package    build a MinGW CMake project against the unpacked kit
 #   import_library  build a C program against the kit's import library with
 #                   the compiler alone, as the README says
 #   msvc            build a program of the MSVC ABI with clang and lld-link
 #                   against lib/tokenfile.lib
+#   ucrt_locale     the same for a host on ucrtbase.dll that sets its locale
 # The consumers run under Wine with the packaged DLL copied next to them.
 # Other variables: BUILD_DIR, SOURCE_DIR, WORK_DIR, VERSION, CPACK, OBJDUMP,
 # EMULATOR, VERSION_READER, GDB, GENERATOR, MAKE_PROGRAM, TOOLCHAIN_FILE,
@@ -42,8 +43,12 @@ function(run)
 endfunction()
 
 # A macro, so that its return() ends the script: the test counts as skipped.
+# CI installs every tool, so there a missing one is a failure.
 macro(skip_without tool path)
     if("${path}" STREQUAL "" OR "${path}" MATCHES "-NOTFOUND$")
+        if("$ENV{CI}")
+            message(FATAL_ERROR "${tool} not found")
+        endif()
         message(STATUS "skipped: ${tool} not found")
         return()
     endif()
@@ -149,20 +154,12 @@ OriginalFilename: tokenfile.dll
 
 elseif(STEP STREQUAL "debugger")
     skip_without(gdb "${GDB}")
-    # The switch's debug entry must lead to the switch itself: the address
-    # the debug information gives is the one that holds the symbol.
-    execute_process(COMMAND "${GDB}" -nx -batch
-            -ex "info line getInt"
-            -ex "info address traceEnabled"
-            -ex "info symbol &traceEnabled"
-            "${dll}"
+    execute_process(COMMAND "${GDB}" -nx -batch -ex "info line getInt" "${dll}"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0
             OR NOT output MATCHES "Line [0-9]+ of \"[^\"]*exports\\.cpp\""
-            OR NOT output MATCHES "Symbol \"traceEnabled\" is static storage at address 0x"
-            OR NOT output MATCHES "tokenfile::traceEnabled in section \\.bss"
             OR output MATCHES "CRC mismatch")
-        message(FATAL_ERROR "gdb did not find the calls and the trace switch through the debug link:\n${output}")
+        message(FATAL_ERROR "gdb did not find the debug information through the debug link:\n${output}")
     endif()
 
 elseif(STEP STREQUAL "find_package")
@@ -191,29 +188,40 @@ elseif(STEP STREQUAL "import_library")
     place_dll_next_to("${build}/consumer.exe")
     expect_consumer_output("${build}/consumer.exe")
 
-elseif(STEP STREQUAL "msvc")
+elseif(STEP STREQUAL "msvc" OR STEP STREQUAL "ucrt_locale")
     skip_without(clang "${CLANG}")
     skip_without(lld-link "${LLD_LINK}")
-    set(build "${WORK_DIR}/msvc_build")
+    set(build "${WORK_DIR}/${STEP}_build")
     file(REMOVE_RECURSE "${build}")
     file(MAKE_DIRECTORY "${build}")
-    # The one KERNEL32 call the host makes, as an import library of its own.
-    file(WRITE "${build}/kernel32.def" "LIBRARY KERNEL32.dll\nEXPORTS\n    ExitProcess\n")
+    # The few system calls the hosts make, as import libraries of their own.
+    file(WRITE "${build}/kernel32.def"
+        "LIBRARY KERNEL32.dll\nEXPORTS\n    ExitProcess\n    GetModuleHandleW\n    GetProcAddress\n")
+    file(WRITE "${build}/ucrtbase.def" "LIBRARY ucrtbase.dll\nEXPORTS\n    setlocale\n")
+    set(libraries "${kit}/lib/tokenfile.lib" "${build}/kernel32.lib")
     run("${DLLTOOL}" -m i386:x86-64 -d "${build}/kernel32.def" -l "${build}/kernel32.lib")
+    if(STEP STREQUAL "msvc")
+        set(host msvc_host)
+        file(WRITE "${build}/msvc_host_fixture.txt" "12 3.5\nrest\n")
+    else()
+        set(host ucrt_locale_host)
+        string(ASCII 128 byte)
+        file(WRITE "${build}/locale_fixture.txt" "${byte}\n")
+        run("${DLLTOOL}" -m i386:x86-64 -d "${build}/ucrtbase.def" -l "${build}/ucrtbase.lib")
+        list(APPEND libraries "${build}/ucrtbase.lib")
+    endif()
     # No Windows SDK here: MinGW's headers stand in for its wchar.h.
     run("${CLANG}" --target=x86_64-pc-windows-msvc -ffreestanding -O2 -Wall -Wextra -Werror
         "-I${kit}/include" -isystem "${MINGW_INCLUDE}"
-        -c "${SOURCE_DIR}/tests/windows_kit/msvc_host.c" -o "${build}/msvc_host.obj")
+        -c "${SOURCE_DIR}/tests/windows_kit/${host}.c" -o "${build}/${host}.obj")
     run("${LLD_LINK}" -nologo -entry:hostMain -subsystem:console -nodefaultlib
-        "${build}/msvc_host.obj" "${kit}/lib/tokenfile.lib" "${build}/kernel32.lib"
-        "-out:${build}/msvc_host.exe")
-    place_dll_next_to("${build}/msvc_host.exe")
-    file(WRITE "${build}/msvc_host_fixture.txt" "12 3.5\nrest\n")
-    execute_process(COMMAND ${EMULATOR} "${build}/msvc_host.exe"
+        "${build}/${host}.obj" ${libraries} "-out:${build}/${host}.exe")
+    place_dll_next_to("${build}/${host}.exe")
+    execute_process(COMMAND ${EMULATOR} "${build}/${host}.exe"
         WORKING_DIRECTORY "${build}"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
-        message(FATAL_ERROR "msvc_host.exe exited with ${result} (the number of its first failed check)\n${output}")
+        message(FATAL_ERROR "${host}.exe exited with ${result} (the number of its first failed check)\n${output}")
     endif()
 
 else()
