@@ -42,12 +42,15 @@ if(TOKENFILE_SHARED)
     # The installed DLL loses its debug information to tokenfile.dll.debug
     # next to it and keeps a debug link (name and checksum) to that file.
     # --strip-all also drops the symbol table, whose import entries
-    # --strip-unneeded keeps. This runs on the installed copy only: the build
-    # tree's DLL, which the tests load, stays as linked.
+    # --strip-unneeded keeps. The debug information comes from the build
+    # tree's DLL, which the tests load and which stays as linked: the
+    # installed copy may already be stripped (CPACK_STRIP_FILES, or
+    # `cmake --install --strip`).
     install(CODE "
         set(tokenfile_dll \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tokenfile.dll\")
         message(STATUS \"Splitting the debug information: \${tokenfile_dll}.debug\")
-        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug \"\${tokenfile_dll}\" \"\${tokenfile_dll}.debug\"
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug
+                \"$<TARGET_FILE:tokenfile>\" \"\${tokenfile_dll}.debug\"
             COMMAND_ERROR_IS_FATAL ANY)
         execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all
                 \"--add-gnu-debuglink=\${tokenfile_dll}.debug\" \"\${tokenfile_dll}\"
