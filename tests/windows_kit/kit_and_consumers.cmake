@@ -121,15 +121,8 @@ if(STEP STREQUAL "package")
         message(FATAL_ERROR "bin/tokenfile.dll.debug holds no debug information:\n${sections}")
     endif()
 
-    # What the DLL needs: the system's KERNEL32 and its C runtime, no more.
-    execute_process(COMMAND "${OBJDUMP}" -p "${dll}" OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
-    string(REPLACE "DLL Name: " "" imports "${imports}")
-    string(TOLOWER "${imports}" imports)
-    list(SORT imports)
-    if(NOT imports STREQUAL "kernel32.dll;msvcrt.dll")
-        message(FATAL_ERROR "bin/tokenfile.dll imports ${imports}, expected kernel32.dll and msvcrt.dll")
-    endif()
+    # The exports and imports of the DLL as packaged: only the system's
+    # KERNEL32 and msvcrt.
     run("${CMAKE_COMMAND}" "-DOBJDUMP=${OBJDUMP}" "-DDLL=${dll}"
         -P "${SOURCE_DIR}/cmake/check_dll_interface.cmake")
 
