@@ -32,6 +32,12 @@ inline std::uint64_t addDigit(std::uint64_t value, unsigned digit) noexcept
     if (start == limit || !isAsciiDigit(*start)) {
         return false;
     }
+    // A single digit needs no conversion step: a test of the byte after it.
+    if (start + 1 != limit && !isAsciiDigit(start[1]) && start[1] < 0x80) {
+        cursor.takeTokenEnd(start + 2); // the character that ends the number is consumed
+        *value = *start - '0';
+        return true;
+    }
     std::uint64_t number = 0;
     const unsigned char* const end = takeAsciiDigits(start, limit, number);
     if (end == limit || *end >= 0x80 || end - start > longestExactRun) {
