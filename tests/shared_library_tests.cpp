@@ -5,10 +5,14 @@
 // Linux (dlopen) and Windows (LoadLibraryW); skipped elsewhere.
 
 #include "boundary/file_table.h"
+#include "support/platform.h"
 #include "support/scratch_dir.h"
+#include "trace/trace.h"
+#include "trace_switch_symbol.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -171,6 +175,64 @@ TEST(SharedLibrary, UnloadLeavesOpenFilesAloneAndReloadStartsEmpty)
     }
 }
 
+// The trace is built into the shipped library, switched off. Its switch is
+// not exported, but the library's symbol table gives its distance from
+// getInt, so a developer can set it in a loaded library and get "get.log".
+TEST(SharedLibrary, TraceSwitchFoundInTheSymbolTableTurnsOnTheTrace)
+{
+    ASSERT_NE(traceSwitchSymbolAddress, 0u) << "the library's symbol table has no tokenfile::traceEnabled";
+    ASSERT_NE(getIntSymbolAddress, 0u) << "the library's symbol table has no getInt";
+    loadedLibrary library;
+    ASSERT_TRUE(library.loaded()) << library.path() << ": " << loadedLibrary::error();
+    const auto open = library.find<decltype(openFileHandle)>("openFileHandle");
+    const auto close = library.find<decltype(closeFileHandle)>("closeFileHandle");
+    const auto line = library.find<decltype(getLine)>("getLine");
+    const auto integer = library.find<decltype(getInt)>("getInt");
+    const auto real = library.find<decltype(getDouble)>("getDouble");
+    ASSERT_TRUE(open && close && line && integer && real);
+    auto* const traceSwitch = reinterpret_cast<volatile bool*>(
+        reinterpret_cast<std::uintptr_t>(integer) + (traceSwitchSymbolAddress - getIntSymbolAddress));
+    ASSERT_FALSE(*traceSwitch) << "the switch must be off at load";
+
+    scratchDir dir;
+    const currentDirectory inDir(dir.path());
+    dir.write("in.txt", "first line\n7 2.5 x\n");
+    int32_t handle = -1;
+    ASSERT_EQ(open(L"in.txt", &handle), 1);
+    ASSERT_EQ(close(handle), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "get.log")) << "written with the switch off";
+
+    *traceSwitch = true;
+    EXPECT_EQ(open(L"missing.txt", &handle), 0);
+    ASSERT_EQ(open(L"in.txt", &handle), 1);
+    wchar_t text[64];
+    EXPECT_EQ(line(handle, text, 64), 1);
+    int32_t number = 0;
+    EXPECT_EQ(integer(handle, &number), 1);
+    double value = 0.0;
+    EXPECT_EQ(real(handle, &value), 1);
+    EXPECT_EQ(integer(handle, &number), 0);
+    EXPECT_EQ(close(handle), 1);
+    *traceSwitch = false;
+    EXPECT_EQ(close(handle), 0);
+
+    EXPECT_EQ(readBytes(dir.path() / "get.log"),
+              textMode("Hi, I'm openFileHandle(missing.txt, *)\n"
+                       "  Error:\"File \"missing.txt\" could not be opened\"\n"
+                       "Hi, I'm openFileHandle(in.txt, *)\n"
+                       "fileInfo::fileInfo(in.txt, file = not NULL)\n"
+                       "Hi, I'm getLine(0, *, 64)\n"
+                       "Hi, I'm fileInfo::getLine(*, 64)\n"
+                       "read \"first line\n\" from file\n"
+                       "Hi, I'm getInt(0, *)\n"
+                       "Hi, I'm getDouble(0, *)\n"
+                       "Hi, I'm getInt(0, *)\n"
+                       "  Error:\"Digit expected\n\"\n"
+                       "Hi, I'm closeFileHandle(0)\n"
+                       "fileInfo::~fileInfo() m_File = not NULL\n"));
+    EXPECT_FALSE(traceEnabled) << "the switch set was the core's, not the library's";
+}
+
 #else
 
 TEST(SharedLibrary, HostLoadsTheLibraryAndUsesAllSixCalls)
@@ -179,6 +241,11 @@ TEST(SharedLibrary, HostLoadsTheLibraryAndUsesAllSixCalls)
 }
 
 TEST(SharedLibrary, UnloadLeavesOpenFilesAloneAndReloadStartsEmpty)
+{
+    GTEST_SKIP() << "Linux and Windows only: loads the library with dlopen or LoadLibraryW";
+}
+
+TEST(SharedLibrary, TraceSwitchFoundInTheSymbolTableTurnsOnTheTrace)
 {
     GTEST_SKIP() << "Linux and Windows only: loads the library with dlopen or LoadLibraryW";
 }

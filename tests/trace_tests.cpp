@@ -4,6 +4,7 @@
 
 #include "boundary/last_error.h"
 #include "support/case_names.h"
+#include "support/platform.h"
 #include "support/scratch_dir.h"
 #include "trace/trace.h"
 
@@ -18,18 +19,6 @@ namespace tokenfile::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The trace file is written in text mode, which on Windows ends lines with
-// CR LF.
-std::string textMode(std::string lines)
-{
-#ifdef _WIN32
-    for (std::size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 2)) {
-        lines.insert(at, 1, '\r');
-    }
-#endif
-    return lines;
-}
 
 // A scratch folder as the current directory, so that "get.log" lands there.
 class TraceTest : public ::testing::Test {

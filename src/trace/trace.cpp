@@ -7,7 +7,7 @@
 
 namespace tokenfile {
 
-bool traceEnabled = false;
+volatile bool traceEnabled = false;
 
 void writeTraceLine(const wchar_t* format, ...) noexcept
 {

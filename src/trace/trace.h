@@ -1,13 +1,18 @@
 #pragma once
 // The diagnostic trace: lines appended to "get.log" in the current directory
-// while the switch is on. Nothing turns it on but code linked with the core
-// (the tests); the exported library leaves it off.
+// while the switch is on. No call turns it on: a developer sets it from a
+// debugger, or a test through the core or at the symbol's address in the
+// shared library.
 
 #include "trace/trace_formats.h"
 
 namespace tokenfile {
 
-extern bool traceEnabled;
+// Volatile, because nothing in the library ever writes it: without that, an
+// optimizer that sees the whole library (link-time optimization) proves it
+// false and drops the switch, the writer and every call point. A read costs
+// one load and a branch.
+extern volatile bool traceEnabled;
 
 // Formats one trace line (see wide_format.h for the directives) and appends
 // it to "get.log", opening and closing the file around it. Does nothing while
