@@ -1,15 +1,19 @@
 // Running out of memory while opening: whichever allocation fails, the open
 // fails cleanly (message, handle untouched, table unchanged, no file left
-// open) or succeeds; nothing escapes to the host.
+// open) or succeeds; nothing escapes to the host. The record includes its
+// stream, so a stream that cannot be allocated fails the open as a record
+// that cannot be created.
 //
-// This executable replaces the global operator new so that one chosen
-// allocation fails.
+// This executable replaces the global operator new, plain and aligned, so
+// that one chosen allocation fails.
 
 #include "boundary/file_table.h"
 #include "support/scratch_dir.h"
+#include "text/input_stream.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -18,14 +22,24 @@
 namespace {
 
 // While positive, counts allocations down; the one that brings it to zero
-// fails.
+// fails, and its size is kept.
 long allocationsBeforeFailure = 0;
+std::size_t failedSize = 0;
+
+bool failThisOne(std::size_t size)
+{
+    if (allocationsBeforeFailure > 0 && --allocationsBeforeFailure == 0) {
+        failedSize = size;
+        return true;
+    }
+    return false;
+}
 
 } // namespace
 
 void* operator new(std::size_t size)
 {
-    if (allocationsBeforeFailure > 0 && --allocationsBeforeFailure == 0) {
+    if (failThisOne(size)) {
         throw std::bad_alloc();
     }
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
@@ -44,6 +58,36 @@ void operator delete(void* memory, std::size_t) noexcept
     std::free(memory);
 }
 
+// Over-aligned types: malloc aligns only for the fundamental types, so the
+// block is allocated larger, and the pointer malloc gave is kept just below
+// the aligned one for delete.
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    if (failThisOne(size)) {
+        throw std::bad_alloc();
+    }
+    const auto align = static_cast<std::size_t>(alignment);
+    void* raw = std::malloc(size + align + sizeof(void*));
+    if (raw == nullptr) {
+        throw std::bad_alloc();
+    }
+    const std::uintptr_t aligned = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + align - 1) & ~(align - 1);
+    reinterpret_cast<void**>(aligned)[-1] = raw;
+    return reinterpret_cast<void*>(aligned);
+}
+
+void operator delete(void* memory, std::align_val_t) noexcept
+{
+    if (memory != nullptr) {
+        std::free(static_cast<void**>(memory)[-1]);
+    }
+}
+
+void operator delete(void* memory, std::size_t, std::align_val_t alignment) noexcept
+{
+    operator delete(memory, alignment);
+}
+
 namespace tokenfile::testing {
 namespace {
 
@@ -52,7 +96,11 @@ TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
     scratchDir dir;
     const std::wstring file = dir.write("a.txt", "line\n");
     const std::wstring cannotOpen = L"File \"" + file + L"\" could not be opened";
-    bool recordFailureSeen = false;
+    const std::wstring cannotCreateRecord = L"fileInfo object could not be created";
+    // Allocations before the stream's are the platform's, for the name; the
+    // file is not open yet. From the stream's on, the file is open and the
+    // record is what fails.
+    bool streamAllocated = false;
     for (long failing = 1;; ++failing) {
         SCOPED_TRACE(failing);
         ASSERT_LT(failing, 1000) << "the open never succeeded";
@@ -60,6 +108,7 @@ TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
         const std::size_t slots = fileTable.size();
         int32_t handle = 42;
         allocationsBeforeFailure = failing;
+        failedSize = 0;
         const int32_t result = openFileHandle(file.c_str(), &handle);
         const bool allocationFailed = allocationsBeforeFailure == 0;
         allocationsBeforeFailure = 0;
@@ -68,20 +117,18 @@ TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
             EXPECT_EQ(result, 1);
             break;
         }
+        streamAllocated = streamAllocated || failedSize == sizeof(inputStream);
         if (result == 1) {
             // The failed allocation was not needed (or was retried).
             ASSERT_EQ(closeFileHandle(handle), 1);
             continue;
         }
-        const std::wstring message = lastMessage();
-        EXPECT_TRUE(message == cannotOpen || message == L"fileInfo object could not be created")
-            << ::testing::PrintToString(message);
-        recordFailureSeen = recordFailureSeen || message == L"fileInfo object could not be created";
+        EXPECT_EQ(lastMessage(), streamAllocated ? cannotCreateRecord : cannotOpen);
         EXPECT_EQ(handle, 42);
         EXPECT_EQ(fileTable.size(), slots);
         EXPECT_EQ(openDescriptors(), descriptors) << "the file was left open";
     }
-    EXPECT_TRUE(recordFailureSeen);
+    EXPECT_TRUE(streamAllocated) << "no allocation of the stream's size was seen";
 }
 
 } // namespace

@@ -36,12 +36,19 @@ int32_t openFile(const wchar_t* fileName, int32_t* handle) noexcept
 {
     const wchar_t* name = fileName != nullptr ? fileName : L"";
     std::unique_ptr<inputStream> stream;
+    auto failure = inputStream::openFailure::cannotOpen;
     if (handle != nullptr) {
-        stream = inputStream::open(name);
+        stream = inputStream::open(name, &failure);
     }
     traceMessage(traceFormats::openEntry, name);
     if (!stream) {
-        reportError(messages::cannotOpen, name);
+        // The record includes its stream: a stream without memory for its
+        // buffer is a record that cannot be created.
+        if (failure == inputStream::openFailure::outOfMemory) {
+            reportError(messages::cannotCreateRecord);
+        } else {
+            reportError(messages::cannotOpen, name);
+        }
         return 0;
     }
     fileInfo* record = nullptr;

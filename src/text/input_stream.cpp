@@ -12,28 +12,28 @@
 
 namespace tokenfile {
 
-std::unique_ptr<inputStream> inputStream::open(const wchar_t* name) noexcept
+std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure* failure) noexcept
 {
     platform::textFile file = platform::openForReading(name);
     if (file.handle == platform::noFile) {
+        if (failure != nullptr) {
+            *failure = openFailure::cannotOpen;
+        }
         return nullptr;
     }
-    decoding mode = decoding::utf8;
-    switch (platform::streamCharset()) {
-    case platform::charset::utf8: mode = decoding::utf8; break;
-    case platform::charset::bytes: mode = decoding::bytes; break;
-    case platform::charset::locale: mode = decoding::locale; break;
-    }
-    auto* stream = new (std::nothrow) inputStream(file, mode);
+    auto* stream = new (std::nothrow) inputStream(file, platform::streamCharset());
     if (stream == nullptr) {
         platform::closeFile(file);
+        if (failure != nullptr) {
+            *failure = openFailure::outOfMemory;
+        }
     }
     return std::unique_ptr<inputStream>(stream);
 }
 
-inputStream::inputStream(platform::textFile file, decoding mode) noexcept
+inputStream::inputStream(platform::textFile file, platform::charset mode) noexcept
     : m_Next(m_Block), m_Limit(m_Block),
-      m_DirectLimit(mode == decoding::bytes ? 0x100 : 0x80), m_Decoding(mode),
+      m_DirectLimit(mode == platform::charset::bytes ? 0x100 : 0x80), m_Decoding(mode),
       m_File(file)
 {
 }
@@ -97,7 +97,7 @@ wint_t inputStream::getCharSlow() noexcept
     if (*m_Next < m_DirectLimit) {
         return *m_Next++;
     }
-    return m_Decoding == decoding::utf8 ? decodeUtf8() : decodeLocale();
+    return m_Decoding == platform::charset::utf8 ? decodeUtf8() : decodeLocale();
 }
 
 wint_t inputStream::decodeUtf8() noexcept

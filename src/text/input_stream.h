@@ -8,6 +8,7 @@
 // stop the stream with its error indicator set, as a read error does. Both
 // indicators are sticky: once set, every later read finds nothing.
 
+#include "platform/conversion.h"
 #include "platform/file_access.h"
 
 #include <cstddef>
@@ -19,9 +20,13 @@ namespace tokenfile {
 
 class inputStream {
 public:
+    // Why open() gave no stream.
+    enum class openFailure { cannotOpen, outOfMemory };
+
     // Opens `name` for reading in text mode; nullptr when it cannot be opened
-    // (missing, unreadable, a directory, out of memory).
-    static std::unique_ptr<inputStream> open(const wchar_t* name) noexcept;
+    // (missing, unreadable, a directory) or the stream cannot be allocated,
+    // and then `*failure`, if given, says which.
+    static std::unique_ptr<inputStream> open(const wchar_t* name, openFailure* failure = nullptr) noexcept;
 
     ~inputStream();
     inputStream(const inputStream&) = delete;
@@ -65,10 +70,7 @@ public:
     static constexpr std::size_t blockAlignment = 64;
 
 private:
-    enum class decoding { utf8, locale, bytes };
-
-    struct handleCloser;
-    inputStream(platform::textFile file, decoding mode) noexcept;
+    inputStream(platform::textFile file, platform::charset mode) noexcept;
 
     wint_t getCharSlow() noexcept;
     wint_t decodeUtf8() noexcept;
@@ -85,7 +87,7 @@ private:
     const unsigned char* m_Limit = nullptr;
     // Bytes below this value are characters of their own.
     unsigned m_DirectLimit = 0x80;
-    decoding m_Decoding;
+    platform::charset m_Decoding;
     bool m_Eof = false;
     bool m_Error = false;
     platform::textFile m_File;
