@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <sstream>
@@ -74,7 +75,10 @@ TEST_P(TokensAcrossTheBufferEdge, ReadAsWithinTheBuffer)
     scratchDir dir;
     const std::string text = GetParam().text;
     const std::string within = readAll(dir, 10, text, GetParam().kind);
-    for (std::size_t inFirstBlock = 0; inFirstBlock <= text.size() && !HasFailure(); ++inFirstBlock) {
+    // Every place of the edge within the text; a text longer than the block
+    // meets the edge at each of its offsets modulo the block size.
+    const std::size_t lastPlace = std::min(text.size(), inputStream::blockSize - 1);
+    for (std::size_t inFirstBlock = 0; inFirstBlock <= lastPlace && !HasFailure(); ++inFirstBlock) {
         const std::size_t padding = inputStream::blockSize - 1 - inFirstBlock;
         EXPECT_EQ(readAll(dir, padding, text, GetParam().kind), within)
             << "with " << inFirstBlock << " bytes before the edge";

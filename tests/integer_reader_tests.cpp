@@ -6,6 +6,7 @@
 #include "boundary/last_error.h"
 #include "support/case_names.h"
 #include "support/scratch_dir.h"
+#include "support/token_table.h"
 
 #include <gtest/gtest.h>
 
@@ -16,39 +17,12 @@
 namespace tokenfile::testing {
 namespace {
 
-// What one getInt call gives. An empty message means the call recorded none,
-// so the message from before the call is still there.
-struct intRead {
-    int32_t result;
-    int32_t value;
-    std::wstring message;
-};
+using intRead = tokenRead<int32_t>;
+using intCase = tokenCase<int32_t>;
 
-constexpr int32_t untouched = -77;
-const std::wstring earlier = L"earlier message";
+constexpr int32_t untouched = tokenReader<int32_t>::untouched;
 const std::wstring digitExpected = L"Digit expected\n";
 const std::wstring readError = L"error reading file";
-
-void expectRead(int32_t handle, const intRead& expected, std::size_t call)
-{
-    reportError(earlier.c_str());
-    int32_t value = untouched;
-    EXPECT_EQ(getInt(handle, &value), expected.result) << "call " << call;
-    EXPECT_EQ(value, expected.value) << "call " << call;
-    EXPECT_EQ(lastMessage(), expected.message.empty() ? earlier : expected.message)
-        << "call " << call;
-}
-
-// Opens a file holding `text` and makes one getInt call per expected read.
-void expectInts(const std::string& text, const std::vector<intRead>& reads)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("numbers.txt", text));
-    for (std::size_t call = 0; call < reads.size(); ++call) {
-        expectRead(handle, reads[call], call);
-    }
-    closeFileHandle(handle);
-}
 
 intRead ok(int32_t value)
 {
@@ -57,23 +31,11 @@ intRead ok(int32_t value)
 const intRead noDigit{0, 0, digitExpected};
 const intRead failed{0, untouched, readError};
 
-struct intCase {
-    const char* what;
-    std::string text;
-    std::vector<intRead> reads;
-};
-
-void PrintTo(const intCase& c, std::ostream* out)
-{
-    *out << c.what;
-}
-
 class IntegerReader : public ::testing::TestWithParam<intCase> {};
 
 TEST_P(IntegerReader, ReadsTheTokensOfTheFile)
 {
-    SCOPED_TRACE(GetParam().what);
-    expectInts(GetParam().text, GetParam().reads);
+    expectTokens(GetParam());
 }
 
 const intCase separatorCases[] = {
@@ -117,6 +79,10 @@ const intCase valueCases[] = {
     {"the largest value", "2147483647", {ok(2147483647)}},
     {"just beyond the range saturates", "2147483648", {ok(2147483647)}},
     {"beyond 32 unsigned bits saturates", "4294967296", {ok(2147483647)}},
+    {"19 digits, the longest run taken at once", "9999999999999999999 1", {ok(2147483647), ok(1)}},
+    {"20 digits, 2^64, saturates", "18446744073709551616", {ok(2147483647)}},
+    {"21 digits saturate", "100000000000000000000", {ok(2147483647)}},
+    {"20 digits with leading zeros", "00000000000000000042", {ok(42)}},
     {"far beyond 64 bits saturates", "99999999999999999999999", {ok(2147483647)}},
     {"a run of 300 digits is read whole", threeHundredOnes + ",5", {ok(2147483647), ok(5)}},
     {"leading zeros before a large value", threeHundredZeros + "2147483647",

@@ -6,6 +6,7 @@
 #include "boundary/last_error.h"
 #include "support/case_names.h"
 #include "support/scratch_dir.h"
+#include "support/token_table.h"
 
 #include <gtest/gtest.h>
 
@@ -22,19 +23,13 @@
 namespace tokenfile::testing {
 namespace {
 
-constexpr double untouched = -1.25;
-const std::wstring earlier = L"earlier message";
+using realRead = tokenRead<double>;
+using realCase = tokenCase<double>;
+
+constexpr double untouched = tokenReader<double>::untouched;
 const std::wstring digitOrPointExpected = L"Digit or '.' expected\n";
 const std::wstring readError = L"error reading file";
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-// What one getDouble call gives. An empty message means the call recorded
-// none, so the message from before the call is still there.
-struct realRead {
-    int32_t result;
-    double value;
-    std::wstring message;
-};
 
 realRead ok(double value)
 {
@@ -50,44 +45,11 @@ void expectSameDouble(double actual, double expected, const std::string& where)
         << where << ": read " << actual << ", expected " << expected;
 }
 
-void expectRead(int32_t handle, const realRead& expected, std::size_t call)
-{
-    const std::string where = "call " + std::to_string(call);
-    reportError(earlier.c_str());
-    double value = untouched;
-    EXPECT_EQ(getDouble(handle, &value), expected.result) << where;
-    expectSameDouble(value, expected.value, where);
-    EXPECT_EQ(lastMessage(), expected.message.empty() ? earlier : expected.message) << where;
-}
-
-// Opens a file holding `text` and makes one getDouble call per expected read.
-void expectDoubles(const std::string& text, const std::vector<realRead>& reads)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("numbers.txt", text));
-    for (std::size_t call = 0; call < reads.size(); ++call) {
-        expectRead(handle, reads[call], call);
-    }
-    closeFileHandle(handle);
-}
-
-struct realCase {
-    const char* what;
-    std::string text;
-    std::vector<realRead> reads;
-};
-
-void PrintTo(const realCase& c, std::ostream* out)
-{
-    *out << c.what;
-}
-
 class RealReader : public ::testing::TestWithParam<realCase> {};
 
 TEST_P(RealReader, ReadsTheTokensOfTheFile)
 {
-    SCOPED_TRACE(GetParam().what);
-    expectDoubles(GetParam().text, GetParam().reads);
+    expectTokens(GetParam());
 }
 
 const realCase shapeCases[] = {
@@ -106,6 +68,10 @@ const realCase shapeCases[] = {
     {"a second e ends the token", "1e2e3", {ok(100.0), ok(3.0)}},
     {"a huge exponent overflows to infinity", "1e999", {ok(infinity)}},
     {"a zero with a huge exponent stays zero", "0e999999999999999999", {ok(0.0)}},
+    {"19 digits", "9999999999999999999", {ok(1e19)}},
+    {"20 digits", "99999999999999999999", {ok(1e20)}},
+    {"20 digits beyond 2^64", "18446744073709551617", {ok(18446744073709551616.0)}},
+    {"20 digits with a point", "1234567890.1234567891", {ok(1234567890.1234567891)}},
 };
 INSTANTIATE_TEST_SUITE_P(Shapes, RealReader, ::testing::ValuesIn(shapeCases), nameFromWhat());
 
@@ -201,15 +167,23 @@ class RealReaderConversion : public ::testing::TestWithParam<hardCase> {};
 TEST_P(RealReaderConversion, MatchesTheCLocaleConversionBitForBit)
 {
     const std::string& token = GetParam().token;
-    scratchDir dir;
-    // The token between two others shows that it was read whole.
-    const int32_t handle = openOrFail(dir.write("numbers.txt", "1 " + token + " 2\n"));
-    double value = untouched;
-    ASSERT_EQ(getDouble(handle, &value), 1);
-    ASSERT_EQ(getDouble(handle, &value), 1);
-    expectSameDouble(value, referenceConversion(token), GetParam().what);
-    ASSERT_EQ(getDouble(handle, &value), 1);
-    EXPECT_EQ(value, 2.0) << "the next call must start after the token";
+    const double expected = referenceConversion(token);
+    // First in the file the token is read character by character; after a
+    // leading token, from the buffer. The token after it shows that it was
+    // read whole.
+    for (const std::string lead : {"", "1 "}) {
+        scratchDir dir;
+        const int32_t handle = openOrFail(dir.write("numbers.txt", lead + token + " 2\n"));
+        double value = untouched;
+        if (!lead.empty()) {
+            ASSERT_EQ(getDouble(handle, &value), 1);
+        }
+        ASSERT_EQ(getDouble(handle, &value), 1);
+        expectSameDouble(value, expected, GetParam().what + (lead.empty() ? std::string(", first") : ", after a token"));
+        ASSERT_EQ(getDouble(handle, &value), 1);
+        EXPECT_EQ(value, 2.0) << "the next call must start after the token";
+        closeFileHandle(handle);
+    }
 }
 
 // d.ddd times ten to the power -exponent, written without an exponent: the
@@ -269,6 +243,15 @@ const hardCase hardCases[] = {
      "83676273854845817711531764475730270069855571366959622842914819860834936475292719074168"
      "444365510704342711559699508093042880177904174497792"},
     {"far beyond the range overflows", "1e400"},
+    // The fast conversion covers the powers of ten from -27 to 55.
+    {"a power of -27", tiny("1", 27)},
+    {"19 digits times a power of -27", "0.000000001234567890123456789"},
+    {"a power of -28", tiny("1", 28)},
+    {"19 digits times a power of -28", "0.0000000001234567890123456789"},
+    {"a power of 55", "1e55"},
+    {"19 digits times a power of 55", "9999999999999999999e55"},
+    {"a power of 56", "1e56"},
+    {"19 digits times a power of 56", "9999999999999999999e56"},
     {"the smallest normal double", tiny("22250738585072014", 308)},
     {"a hard case near the smallest normal", tiny("22250738585072011", 308)},
     {"the smallest subnormal", tiny("49406564584124654", 324)},
@@ -290,6 +273,8 @@ const hardCase hardCases[] = {
     {"a long run of digits", ones400 + ".5"},
     {"a long run of digits overflows", "1" + zeros300 + "0000000000"},
     {"a long exponent", "1e" + zeros300 + "5"},
+    {"an exponent of more than 19 digits overflows", "1e99999999999999999999"},
+    {"a long fraction of zeros times an exponent", "0." + zeros300 + zeros300 + "1e620"},
     {"a long exponent of zeros then a fraction", "0." + zeros300 + "e" + zeros300},
 };
 INSTANTIATE_TEST_SUITE_P(HardCases, RealReaderConversion, ::testing::ValuesIn(hardCases),

@@ -23,7 +23,7 @@ struct decimalNumber {
     std::int64_t exponent = 0;
 };
 
-#if defined(__SIZEOF_INT128__)
+#if defined(__SIZEOF_INT128__) && !defined(TOKENFILE_PORTABLE)
 #define TOKENFILE_FAST_DECIMAL 1
 
 namespace nearest {

@@ -22,20 +22,9 @@ public:
     // Skips whitespace, checking the stream before each character as the
     // token rules say, and takes the first other character into `c`. False,
     // with the read error recorded, when the stream's indicator stops it.
-    bool skipSpace(wint_t& c) noexcept
-    {
-        // Most tokens start right away: their separator was consumed with
-        // the token before. No indicator can be set while the buffer holds
-        // bytes, so this needs no check of its own.
-        const unsigned char* next = m_File.next();
-        if (next != m_File.limit() && *next < 0x80 && !isAsciiSpace(*next)) [[likely]] {
-            c = *next;
-            advanceColumn(1);
-            m_File.consumeTo(next + 1);
-            return true;
-        }
-        return skipSpaceSlowly(c);
-    }
+    // The readers come here after skipBufferedSpace(), so whatever ASCII
+    // whitespace the buffer held is gone already.
+    bool skipSpace(wint_t& c) noexcept;
 
     // Skips the ASCII whitespace at the front of the buffer as skipSpace()
     // would (no indicator can be set while the buffer holds bytes); where
@@ -73,7 +62,6 @@ private:
         m_Record.m_Column = static_cast<int32_t>(static_cast<uint32_t>(m_Record.m_Column) + count);
     }
 
-    bool skipSpaceSlowly(wint_t& c) noexcept;
     const unsigned char* skipBufferedSpaceRun() noexcept;
 
     fileInfo& m_Record;

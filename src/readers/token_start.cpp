@@ -24,7 +24,7 @@ const unsigned char* tokenCursor::skipBufferedSpaceRun() noexcept
     return next;
 }
 
-bool tokenCursor::skipSpaceSlowly(wint_t& c) noexcept
+bool tokenCursor::skipSpace(wint_t& c) noexcept
 {
     for (;;) {
         if (m_File.failed()) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TOKENFILE_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -187,7 +187,7 @@ inline std::uint64_t copyStops(std::uint64_t word, std::uint64_t highBits) noexc
     return zeroByte | (word & highBits);
 }
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TOKENFILE_PORTABLE)
 #define TOKENFILE_SSE2 1
 
 // Eight or sixteen bytes, zero-extended to 16-bit units, to characters.

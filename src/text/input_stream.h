@@ -61,7 +61,11 @@ public:
     bool failed() const noexcept { return m_Eof || m_Error; }
 
     // Bytes buffered per stream.
+#if defined(TOKENFILE_BLOCK_SIZE)
+    static constexpr std::size_t blockSize = TOKENFILE_BLOCK_SIZE;
+#else
     static constexpr std::size_t blockSize = 64 * 1024;
+#endif
     // The block's alignment, and the step in which its bytes keep the
     // alignment they have in the file: read() copies far slower to some
     // distances from the source's page offset (8 to 24 bytes past it on
