@@ -17,13 +17,9 @@
 // reports how much the slowest shift loses against the fastest; each shift
 // runs in --passes fresh processes (5 unless given), --rounds reads each.
 
+#include "bench_platform.h"
 #include "reader_limits.h"
 #include "tokenfile.h"
-
-#include <dlfcn.h>
-#include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -46,6 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::addPiece;
+using bench::shown;
 using bench::tally;
 
 // ---------------------------------------------------------------- library
@@ -61,7 +58,7 @@ struct library {
 template <typename Function>
 bool lookUp(void* module, const char* name, Function& function)
 {
-    function = reinterpret_cast<Function>(dlsym(module, name));
+    function = reinterpret_cast<Function>(bench::findSymbol(module, name));
     if (function == nullptr) {
         std::fprintf(stderr, "the library has no %s\n", name);
     }
@@ -70,9 +67,8 @@ bool lookUp(void* module, const char* name, Function& function)
 
 bool load(const std::string& path, library& api)
 {
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = bench::loadLibrary(path);
     if (module == nullptr) {
-        std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
         return false;
     }
     return lookUp(module, "openFileHandle", api.open) && lookUp(module, "closeFileHandle", api.close)
@@ -85,9 +81,9 @@ bool load(const std::string& path, library& api)
 // Writes `lines` (each made by `makeLine`) until the file holds `bytes`.
 void generate(const fs::path& path, std::uint64_t bytes, const std::function<void(std::string&)>& makeLine)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = bench::openFile(path, "wb");
     if (file == nullptr) {
-        std::perror(path.c_str());
+        std::perror(shown(path).c_str());
         std::exit(1);
     }
     std::string chunk;
@@ -184,9 +180,9 @@ std::uint64_t bitsOf(double value)
 
 std::FILE* openWide(const fs::path& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::FILE* file = bench::openFile(path, "r");
     if (file == nullptr) {
-        std::perror(path.c_str());
+        std::perror(shown(path).c_str());
         std::exit(1);
     }
     return file;
@@ -197,7 +193,7 @@ int32_t openHandle(const library& api, const fs::path& path)
     const std::wstring name = path.wstring();
     int32_t handle = -1;
     if (api.open(name.c_str(), &handle) != 1) {
-        std::fprintf(stderr, "the library cannot open %s\n", path.c_str());
+        std::fprintf(stderr, "the library cannot open %s\n", shown(path).c_str());
         std::exit(1);
     }
     return handle;
@@ -343,7 +339,7 @@ void report(const readerRace& race)
 {
     const double megabytes = static_cast<double>(fs::file_size(race.file)) / 1e6;
     const contender& ours = race.field.front();
-    std::printf("\n%s (%s, %.0f MB, %" PRIu64 " items)\n", race.reader, race.file.filename().c_str(), megabytes,
+    std::printf("\n%s (%s, %.0f MB, %" PRIu64 " items)\n", race.reader, shown(race.file.filename()).c_str(), megabytes,
                 ours.result.items);
     std::printf("  %-34s %9s %9s %9s %12s\n", "reader", "best s", "MB/s", "M items/s", "ours/peer");
     for (const contender& c : race.field) {
@@ -414,19 +410,12 @@ bool linesIdentical(const library& api, const fs::path& path, std::size_t size)
     }
     std::fclose(file);
     api.close(handle);
-    std::printf("getLine against fgetws on %s: %s after %" PRIu64 " pieces\n", path.filename().c_str(),
+    std::printf("getLine against fgetws on %s: %s after %" PRIu64 " pieces\n", shown(path.filename()).c_str(),
                 same ? "identical" : "DIFFERENT", pieces);
     return same;
 }
 
 // ---------------------------------------------------------------- memory
-
-long peakKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 int memoryRun(const library& api, const fileSet& files)
 {
@@ -434,27 +423,27 @@ int memoryRun(const library& api, const fileSet& files)
     // having read a value so its buffer is in use.
     constexpr int handles = 64;
     std::vector<int32_t> open;
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = bench::heapInUse();
     for (int i = 0; i < handles; ++i) {
         open.push_back(openHandle(api, files.integers));
         int32_t value = 0;
         api.integer(open.back(), &value);
     }
-    const std::size_t after = mallinfo2().uordblks;
+    const std::size_t after = bench::heapInUse();
     for (int32_t handle : open) {
         api.close(handle);
     }
     std::printf("heap per open handle: %.0f bytes (%.2f KiB)\n", static_cast<double>(after - before) / handles,
                 static_cast<double>(after - before) / handles / 1024.0);
 
-    const long startPeak = peakKilobytes();
+    const long startPeak = bench::peakKilobytes();
     const auto start = std::chrono::steady_clock::now();
     const tally t = oursIntegers(api, files.integers);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("read %" PRIu64 " integers of %.0f MB in %.2f s; peak resident memory %ld KiB before, %ld KiB "
                 "after\n",
                 t.items, static_cast<double>(fs::file_size(files.integers)) / 1e6, took.count(), startPeak,
-                peakKilobytes());
+                bench::peakKilobytes());
     return 0;
 }
 
@@ -500,8 +489,8 @@ int placementSweep(const fileSet& files, const std::string& library, std::size_t
     for (std::size_t shift = 0; shift <= 4096; shift += step) {
         runs.push_back({shift});
     }
-    // The shell that popen() starts would be /proc/self/exe to the child.
-    const fs::path self = fs::read_symlink("/proc/self/exe");
+    // The shell that popen() starts would be the running program to itself.
+    const fs::path self = bench::selfPath();
     for (int pass = 0; pass < passes; ++pass) {
         for (run& r : runs) {
             const std::string command = "'" + self.string() + "' --placement-child " + std::to_string(r.shift)
@@ -533,7 +522,7 @@ int placementSweep(const fileSet& files, const std::string& library, std::size_t
             runs.begin(), runs.end(), [&](const run& a, const run& b) { return a.*time < b.*time; });
         const double ratio = (*slowest).*time / (*fastest).*time;
         std::printf("%s over %s: slowest %.4f s (shift %zu) / fastest %.4f s (shift %zu) = %.3f%s\n", reader,
-                    file.filename().c_str(), (*slowest).*time, slowest->shift, (*fastest).*time, fastest->shift,
+                    shown(file.filename()).c_str(), (*slowest).*time, slowest->shift, (*fastest).*time, fastest->shift,
                     ratio, ratio <= 1.1 ? "" : "  ABOVE 1.1");
         return ratio <= 1.1;
     };
@@ -613,17 +602,24 @@ int main(int argc, char** argv)
     if (!load(o.library, api)) {
         return 1;
     }
+#if defined(_WIN32)
+    if (o.placement) {
+        // The sweep starts its copies through a POSIX shell.
+        std::fprintf(stderr, "--placement runs on POSIX hosts only\n");
+        return 2;
+    }
+#endif
     if (o.child >= 0) {
         const fileSet files = {o.dir / "integers.txt", {}, {}, {}, o.dir / "long_lines.txt"};
         return placementChild(api, files, static_cast<std::size_t>(o.child), o.rounds, o.buffer);
     }
     const bool ownDir = o.dir.empty();
     if (ownDir) {
-        o.dir = fs::temp_directory_path() / ("tokenfile-bench-" + std::to_string(getpid()));
+        o.dir = fs::temp_directory_path() / ("tokenfile-bench-" + std::to_string(bench::processId()));
     }
     fs::create_directories(o.dir);
 
-    std::printf("generating %" PRIu64 " MB per file in %s\n", o.megabytes, o.dir.c_str());
+    std::printf("generating %" PRIu64 " MB per file in %s\n", o.megabytes, shown(o.dir).c_str());
     const fileChoice choice = o.memory ? fileChoice::integers
         : o.placement                  ? fileChoice::placement
                                        : fileChoice::all;
@@ -671,11 +667,13 @@ int main(int argc, char** argv)
               {"std::wifstream >> double", [&files] { return streamNumbers<double>(files.reals); }},
               {"limit: read(), std::from_chars", [&realImage] { return bench::realsLimit(realImage); },
                role::limit}}},
+            lineRace("integer lines", files.integers, integerImage),
             lineRace("short lines", files.shortLines, shortImage),
             lineRace("long lines", files.longLines, longImage),
         };
         std::erase_if(races, [&](const readerRace& race) { return std::string(race.reader).rfind(o.only, 0) != 0; });
-        std::printf("%d rounds, interleaved, best of each; line buffer %zu characters\n", o.rounds, o.buffer);
+        std::printf("%d rounds, interleaved, best of each; line buffer %zu characters; C runtime %s\n", o.rounds,
+                    o.buffer, bench::runtimeName);
         for (int round = 0; round < o.rounds; ++round) {
             for (readerRace& race : races) {
                 runRound(race);

@@ -6,7 +6,6 @@
 #include "platform/file_access.h"
 
 #include <cstdio>
-#include <cstring>
 #include <cwchar>
 
 #include <windows.h>
@@ -28,25 +27,53 @@ HANDLE systemHandle(const textFile& file) noexcept
     return reinterpret_cast<HANDLE>(file.handle);
 }
 
-// Drops each CR that a LF follows, in place, from `text[0, count)`; a CR at
-// the very end is held back for the next read unless the text ends there.
-// The count kept.
-std::size_t joinLineEnds(textFile& file, unsigned char* text, std::size_t count, bool textEnds) noexcept
+#if defined(__SSE2__) || defined(_M_X64)
+// Marks the bytes of `bytes` that are a CR or a Ctrl-Z.
+inline __m128i stopBytes(__m128i bytes) noexcept
 {
-    auto* first = static_cast<unsigned char*>(std::memchr(text, carriageReturn, count));
-    if (first == nullptr) {
-        return count;
-    }
-    const unsigned char* in = first;
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(carriageReturn))),
+                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(controlZ))));
+}
+#endif
+
+// The first CR or Ctrl-Z in `text[0, count)`, or its end: most blocks hold
+// neither and are left as they came.
+const unsigned char* firstStop(const unsigned char* text, std::size_t count) noexcept
+{
+    const unsigned char* p = text;
     const unsigned char* const end = text + count;
-    unsigned char* out = first;
+#if defined(__SSE2__) || defined(_M_X64)
+    for (; end - p >= 64; p += 64) {
+        const auto* v = reinterpret_cast<const __m128i*>(p);
+        const __m128i low = _mm_or_si128(stopBytes(_mm_loadu_si128(v)), stopBytes(_mm_loadu_si128(v + 1)));
+        const __m128i high = _mm_or_si128(stopBytes(_mm_loadu_si128(v + 2)), stopBytes(_mm_loadu_si128(v + 3)));
+        const __m128i any = _mm_or_si128(low, high);
+        if (_mm_movemask_epi8(any) != 0) {
+            break;
+        }
+    }
+#endif
+    while (p != end && *p != carriageReturn && *p != controlZ) {
+        ++p;
+    }
+    return p;
+}
+
+// Text mode over `text[0, count)`, in place: each CR that a LF follows is
+// dropped, a Ctrl-Z ends the text there, and a CR at the very end is held
+// back for the next read unless the text ends with it. The count kept. One
+// pass of our own: the runtime's memchr may go a byte at a time.
+std::size_t toText(textFile& file, unsigned char* text, std::size_t count, bool textEnds) noexcept
+{
+    const unsigned char* in = firstStop(text, count);
+    const unsigned char* const end = text + count;
+    unsigned char* out = text + (in - text);
     while (in != end) {
 #if defined(__SSE2__) || defined(_M_X64)
-        // Sixteen bytes at a time while they hold no CR.
-        const __m128i cr = _mm_set1_epi8(static_cast<char>(carriageReturn));
+        // Sixteen bytes at a time while they hold neither CR nor Ctrl-Z.
         while (end - in >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)) != 0) {
+            if (_mm_movemask_epi8(stopBytes(bytes)) != 0) {
                 break;
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
@@ -58,6 +85,10 @@ std::size_t joinLineEnds(textFile& file, unsigned char* text, std::size_t count,
         }
 #endif
         const unsigned char byte = *in++;
+        if (byte == controlZ) {
+            file.ended = true;
+            break;
+        }
         if (byte != carriageReturn) {
             *out++ = byte;
         } else if (in != end) {
@@ -127,15 +158,10 @@ std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size
         if (got < 0) {
             return -1;
         }
-        bool textEnds = got == 0;
-        count += static_cast<std::size_t>(got);
-        if (auto* z = static_cast<unsigned char*>(std::memchr(buffer, controlZ, count))) {
-            count = static_cast<std::size_t>(z - buffer);
-            file.ended = textEnds = true;
-        }
-        count = joinLineEnds(file, buffer, count, textEnds);
+        const bool atEnd = got == 0;
+        count = toText(file, buffer, count + static_cast<std::size_t>(got), atEnd);
         // Nothing is handed out only when a lone CR waits for its successor.
-        if (count != 0 || textEnds) {
+        if (count != 0 || atEnd || file.ended) {
             return static_cast<std::ptrdiff_t>(count);
         }
     }

@@ -1,0 +1,126 @@
+#include "bench_platform.h"
+
+#if defined(_WIN32)
+#include <malloc.h>
+#include <windows.h>
+#include <psapi.h>
+#else
+#include <dlfcn.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace bench {
+
+#if defined(_WIN32)
+
+// Under Wine this is Wine's own msvcrt, not Microsoft's.
+const char* const runtimeName = "msvcrt (under Wine: Wine's own, not Microsoft's)";
+
+void* loadLibrary(const std::string& path)
+{
+    HMODULE module = ::LoadLibraryW(std::filesystem::path(path).wstring().c_str());
+    if (module == nullptr) {
+        std::fprintf(stderr, "cannot load %s: error %lu\n", path.c_str(), ::GetLastError());
+    }
+    return reinterpret_cast<void*>(module);
+}
+
+void* findSymbol(void* library, const char* name)
+{
+    return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+std::FILE* openFile(const std::filesystem::path& path, const char* mode)
+{
+    const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    return ::_wfopen(path.c_str(), wideMode.c_str());
+}
+
+long processId()
+{
+    return static_cast<long>(::GetCurrentProcessId());
+}
+
+long peakKilobytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) {
+        return -1;
+    }
+    return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+}
+
+std::size_t heapInUse()
+{
+    std::size_t used = 0;
+    _HEAPINFO entry{};
+    while (::_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY) {
+            used += entry._size;
+        }
+    }
+    return used;
+}
+
+std::filesystem::path selfPath()
+{
+    wchar_t name[MAX_PATH * 4];
+    const DWORD length = ::GetModuleFileNameW(nullptr, name, sizeof name / sizeof name[0]);
+    return std::filesystem::path(std::wstring(name, length));
+}
+
+#else
+
+const char* const runtimeName = "glibc";
+
+void* loadLibrary(const std::string& path)
+{
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
+    }
+    return module;
+}
+
+void* findSymbol(void* library, const char* name)
+{
+    return dlsym(library, name);
+}
+
+std::FILE* openFile(const std::filesystem::path& path, const char* mode)
+{
+    return std::fopen(path.c_str(), mode);
+}
+
+long processId()
+{
+    return static_cast<long>(getpid());
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+std::filesystem::path selfPath()
+{
+    return std::filesystem::read_symlink("/proc/self/exe");
+}
+
+#endif
+
+std::string shown(const std::filesystem::path& path)
+{
+    return path.string();
+}
+
+} // namespace bench

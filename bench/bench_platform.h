@@ -1,0 +1,36 @@
+#pragma once
+// What the benchmark host does differently on POSIX and Windows: loading the
+// library, opening files by path, and the process's own numbers.
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace bench {
+
+// The platform's name for the C runtime whose readers race ours.
+extern const char* const runtimeName;
+
+// Loads the library at `path`; nullptr (and a message on stderr) on failure.
+void* loadLibrary(const std::string& path);
+void* findSymbol(void* library, const char* name);
+
+// Opens `path` with the C library's fopen (mode "r" is text mode).
+std::FILE* openFile(const std::filesystem::path& path, const char* mode);
+
+// The path as bytes for messages.
+std::string shown(const std::filesystem::path& path);
+
+long processId();
+
+// Peak resident memory of the process so far, in KiB.
+long peakKilobytes();
+
+// Bytes the C library's heap has handed out and not yet taken back.
+std::size_t heapInUse();
+
+// The running program, for starting fresh copies of it.
+std::filesystem::path selfPath();
+
+} // namespace bench
