@@ -5,7 +5,7 @@
 #                   exports the six calls, its debug information apart
 #   version         read the packaged DLL's version resource under Wine
 #   debugger        let gdb load the packaged DLL and find, through the debug
-#                   link, the lines of the calls
+#                   link, the lines of the calls and the trace switch
 #   find_package    build a MinGW CMake project against the unpacked kit
 #   import_library  build a C program against the kit's import library with
 #                   the compiler alone, as the README says
@@ -147,12 +147,21 @@ OriginalFilename: tokenfile.dll
 
 elseif(STEP STREQUAL "debugger")
     skip_without(gdb "${GDB}")
-    execute_process(COMMAND "${GDB}" -nx -batch -ex "info line getInt" "${dll}"
+    # A developer turns the trace on from the debugger, so the switch's
+    # debug entry must lead to the switch itself: the address it gives is
+    # the one that holds the symbol.
+    execute_process(COMMAND "${GDB}" -nx -batch
+            -ex "info line getInt"
+            -ex "info address traceEnabled"
+            -ex "info symbol &traceEnabled"
+            "${dll}"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0
             OR NOT output MATCHES "Line [0-9]+ of \"[^\"]*exports\\.cpp\""
+            OR NOT output MATCHES "Symbol \"traceEnabled\" is static storage at address 0x"
+            OR NOT output MATCHES "tokenfile::traceEnabled in section \\.bss"
             OR output MATCHES "CRC mismatch")
-        message(FATAL_ERROR "gdb did not find the debug information through the debug link:\n${output}")
+        message(FATAL_ERROR "gdb did not find the calls and the trace switch through the debug link:\n${output}")
     endif()
 
 elseif(STEP STREQUAL "find_package")
