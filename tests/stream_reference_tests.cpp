@@ -304,11 +304,30 @@ INSTANTIATE_TEST_SUITE_P(Inputs, StreamAgainstCStream, ::testing::ValuesIn(cases
                              return name;
                          });
 
+// Windows looks for CR and Ctrl-Z with AVX2 where the processor has it;
+// both scans are held against the runtime there.
+std::vector<bool> textModeScans()
+{
+#if defined(_WIN32)
+    return platform::scanWithAvx2 ? std::vector<bool>{true, false} : std::vector<bool>{false};
+#else
+    return {false};
+#endif
+}
+
+void selectScan([[maybe_unused]] bool wide)
+{
+#if defined(_WIN32)
+    platform::scanWithAvx2 = wide;
+#endif
+}
+
 // Text mode itself, read by the platform in pieces of every small size, so
 // that each CR, LF and Ctrl-Z of the cases meets a read's edge at every
 // phase: the bytes must be those the C library's text-mode stream gives.
 TEST(TextModeAgainstCStream, GivesTheSameBytesForEveryReadSize)
 {
+    const std::vector<bool> scans = textModeScans();
     scratchDir dir;
     for (const streamCase& c : allCases()) {
         if (c.bytes.size() > 4 * block) {
@@ -328,22 +347,26 @@ TEST(TextModeAgainstCStream, GivesTheSameBytesForEveryReadSize)
             }
             std::fclose(file);
         }
-        for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, block}) {
-            platform::textFile file = platform::openForReading(name.c_str());
-            ASSERT_NE(file.handle, platform::noFile);
-            std::string got;
-            std::vector<unsigned char> piece(size);
-            std::ptrdiff_t count;
-            while ((count = platform::readBytes(file, piece.data(), size)) > 0) {
-                ASSERT_LE(static_cast<std::size_t>(count), size);
-                got.append(piece.begin(), piece.begin() + count);
+        for (const bool wide : scans) {
+            selectScan(wide);
+            for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, block}) {
+                platform::textFile file = platform::openForReading(name.c_str());
+                ASSERT_NE(file.handle, platform::noFile);
+                std::string got;
+                std::vector<unsigned char> piece(size);
+                std::ptrdiff_t count;
+                while ((count = platform::readBytes(file, piece.data(), size)) > 0) {
+                    ASSERT_LE(static_cast<std::size_t>(count), size);
+                    got.append(piece.begin(), piece.begin() + count);
+                }
+                EXPECT_EQ(count, 0) << c.name << ", reads of " << size;
+                EXPECT_EQ(platform::readBytes(file, piece.data(), size), 0) << c.name << ", reads of " << size;
+                platform::closeFile(file);
+                ASSERT_EQ(got, expected) << c.name << ", reads of " << size << (wide ? ", wide scan" : "");
             }
-            EXPECT_EQ(count, 0) << c.name << ", reads of " << size;
-            EXPECT_EQ(platform::readBytes(file, piece.data(), size), 0) << c.name << ", reads of " << size;
-            platform::closeFile(file);
-            ASSERT_EQ(got, expected) << c.name << ", reads of " << size;
         }
     }
+    selectScan(scans.front());
 }
 
 } // namespace

@@ -13,6 +13,10 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TOKENFILE_AVX2_SCAN 1
+#endif
 
 namespace tokenfile::platform {
 
@@ -36,12 +40,54 @@ inline __m128i stopBytes(__m128i bytes) noexcept
 }
 #endif
 
+#if defined(TOKENFILE_AVX2_SCAN)
+// The scan below, 128 bytes a step; stops at the step that holds a CR or a
+// Ctrl-Z, or where fewer than 128 bytes are left.
+[[gnu::target("avx2")]] const unsigned char* skipPlainAvx2(const unsigned char* p, const unsigned char* end) noexcept
+{
+    const __m256i cr = _mm256_set1_epi8(static_cast<char>(carriageReturn));
+    const __m256i z = _mm256_set1_epi8(static_cast<char>(controlZ));
+    for (; end - p >= 128; p += 128) {
+        __m256i any = _mm256_setzero_si256();
+        for (int part = 0; part < 4; ++part) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p) + part);
+            any = _mm256_or_si256(any, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), _mm256_cmpeq_epi8(bytes, z)));
+        }
+        if (_mm256_movemask_epi8(any) != 0) {
+            break;
+        }
+    }
+    return p;
+}
+
+bool avx2Available() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
+} // namespace
+
+#if defined(TOKENFILE_AVX2_SCAN)
+bool scanWithAvx2 = avx2Available();
+#else
+bool scanWithAvx2 = false;
+#endif
+
+namespace {
+
 // The first CR or Ctrl-Z in `text[0, count)`, or its end: most blocks hold
 // neither and are left as they came.
 const unsigned char* firstStop(const unsigned char* text, std::size_t count) noexcept
 {
     const unsigned char* p = text;
     const unsigned char* const end = text + count;
+#if defined(TOKENFILE_AVX2_SCAN)
+    if (scanWithAvx2) {
+        p = skipPlainAvx2(p, end);
+    }
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
     for (; end - p >= 64; p += 64) {
         const auto* v = reinterpret_cast<const __m128i*>(p);
