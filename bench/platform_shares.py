@@ -73,8 +73,11 @@ def main():
         generated = digests(folder)
         # Wine's drive Z: is the root of the Linux file system.
         windows_dir = "Z:" + str(folder).replace("/", "\\")
+        # TOKENFILE_LIBRARY names the Linux library: the DLL is found next to
+        # the Windows program.
+        windows_env = {k: v for k, v in os.environ.items() if k != "TOKENFILE_LIBRARY"}
         windows = run([str(args.wine_run.resolve()), str(args.wine_prefix.resolve()),
-                       str(args.windows.resolve()), "--dir", windows_dir] + common)
+                       str(args.windows.resolve()), "--dir", windows_dir] + common, env=windows_env)
         if digests(folder) != generated:
             sys.exit("the two benchmarks generated different files")
 
