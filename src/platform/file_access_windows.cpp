@@ -5,7 +5,10 @@
 
 #include "platform/file_access.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include <windows.h>
@@ -105,6 +108,31 @@ const unsigned char* firstStop(const unsigned char* text, std::size_t count) noe
     return p;
 }
 
+// Moves `count` (below 16) bytes down to `out`, which is not above `in`: all
+// are loaded before any is stored, so the overlap does no harm.
+inline void moveFew(unsigned char* out, const unsigned char* in, std::size_t count) noexcept
+{
+    if (count >= 8) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, in, 8);
+        std::memcpy(&tail, in + count - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + count - 8, &tail, 8);
+    } else if (count >= 4) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + count - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + count - 4, &tail, 4);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = in[i];
+        }
+    }
+}
+
 // Text mode over `text[0, count)`, in place: each CR that a LF follows is
 // dropped, a Ctrl-Z ends the text there, and a CR at the very end is held
 // back for the next read unless the text ends with it. The count kept. One
@@ -116,10 +144,16 @@ std::size_t toText(textFile& file, unsigned char* text, std::size_t count, bool 
     unsigned char* out = text + (in - text);
     while (in != end) {
 #if defined(__SSE2__) || defined(_M_X64)
-        // Sixteen bytes at a time while they hold neither CR nor Ctrl-Z.
+        // Sixteen bytes at a time; of the sixteen that hold the next CR or
+        // Ctrl-Z, those before it.
         while (end - in >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            if (_mm_movemask_epi8(stopBytes(bytes)) != 0) {
+            const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stopBytes(bytes)));
+            if (stops != 0) {
+                const auto before = static_cast<std::size_t>(std::countr_zero(stops));
+                moveFew(out, in, before);
+                in += before;
+                out += before;
                 break;
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
