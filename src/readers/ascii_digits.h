@@ -57,7 +57,16 @@ inline constexpr std::uint64_t powersOfTen[9] = {1, 10, 100, 1000, 10000, 100000
                 continue;
             }
             const auto count = static_cast<unsigned>(std::countr_zero(marks)) / 8;
-            if (count != 0) {
+            if (count <= 2) {
+                // One or two digits (the ninth and tenth of a 32-bit
+                // number) cost less one by one than by a shifted word.
+                if (count != 0) {
+                    digits = digits * 10 + static_cast<unsigned>(next[0] - '0');
+                    if (count == 2) {
+                        digits = digits * 10 + static_cast<unsigned>(next[1] - '0');
+                    }
+                }
+            } else {
                 // The digits move to the low end of the number, '0's fill
                 // the places before them.
                 word = (word << (64 - 8 * count)) | (0x3030303030303030ULL >> (8 * count));
