@@ -509,7 +509,9 @@ int placementSweep(const fileSet& files, const std::string& library, std::size_t
         }
         std::fprintf(stderr, "pass %d done\n", pass + 1);
     }
-    std::printf("heap shifted by `shift` bytes before the first open; best of %d fresh processes of %d rounds\n",
+    std::printf("heap shifted by `shift` bytes before the first open; best of %d fresh processes of %d rounds\n"
+                "(a shift's best is its time without the machine's noise, which slows whole processes; the slowest\n"
+                "shift's best over the fastest shift's best is what placement costs)\n",
                 passes, rounds);
     std::printf("  %6s %10s %10s   %6s %10s %10s   %6s %10s %10s\n", "shift", "getInt s", "getLine s", "shift",
                 "getInt s", "getLine s", "shift", "getInt s", "getLine s");
@@ -521,7 +523,9 @@ int placementSweep(const fileSet& files, const std::string& library, std::size_t
         const auto [fastest, slowest] = std::minmax_element(
             runs.begin(), runs.end(), [&](const run& a, const run& b) { return a.*time < b.*time; });
         const double ratio = (*slowest).*time / (*fastest).*time;
-        std::printf("%s over %s: slowest %.4f s (shift %zu) / fastest %.4f s (shift %zu) = %.3f%s\n", reader,
+        std::printf("%s over %s: slowest shift's best %.4f s (shift %zu) / fastest shift's best %.4f s (shift %zu) = "
+                    "%.3f%s\n",
+                    reader,
                     shown(file.filename()).c_str(), (*slowest).*time, slowest->shift, (*fastest).*time, fastest->shift,
                     ratio, ratio <= 1.1 ? "" : "  ABOVE 1.1");
         return ratio <= 1.1;

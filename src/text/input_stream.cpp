@@ -334,15 +334,19 @@ bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
         return true;
     }
     const std::size_t room = static_cast<std::size_t>(size) - 1;
-    std::size_t taken = 0;
-    while (taken < room) {
-        const std::size_t copied = copyDirect(buffer + taken, room - taken);
-        taken += copied;
-        // The byte just copied, not the character stored from it: reading
-        // that back would wait for the vector stores.
-        if ((copied != 0 && m_Next[-1] == '\n') || taken == room) {
-            break;
-        }
+    // The usual line lies in the buffer, line feed and all: one copy, and
+    // none of the slow path's setup.
+    const std::size_t copied = copyDirect(buffer, room);
+    if ((copied != 0 && m_Next[-1] == '\n') || copied == room) {
+        buffer[copied] = L'\0';
+        return true;
+    }
+    return getLineRest(buffer, room, copied);
+}
+
+bool inputStream::getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken) noexcept
+{
+    for (;;) {
         // The buffer is used up, or its next byte starts a character to
         // decode.
         const wint_t c = getCharSlow();
@@ -350,7 +354,14 @@ bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
             break;
         }
         buffer[taken++] = static_cast<wchar_t>(c);
-        if (c == L'\n') {
+        if (c == L'\n' || taken == room) {
+            break;
+        }
+        const std::size_t copied = copyDirect(buffer + taken, room - taken);
+        taken += copied;
+        // The byte just copied, not the character stored from it: reading
+        // that back would wait for the vector stores.
+        if ((copied != 0 && m_Next[-1] == '\n') || taken == room) {
             break;
         }
     }

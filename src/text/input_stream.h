@@ -77,6 +77,9 @@ private:
     inputStream(platform::textFile file, platform::charset mode) noexcept;
 
     wint_t getCharSlow() noexcept;
+    // getLine() from `taken` characters on, where the buffer ran out or a
+    // character needs decoding.
+    [[gnu::noinline]] bool getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken) noexcept;
     wint_t decodeUtf8() noexcept;
     wint_t decodeLocale() noexcept;
     // Keeps the unread bytes, appends what the file has next. False when
