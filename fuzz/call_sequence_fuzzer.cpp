@@ -14,7 +14,7 @@
 
 #include "boundary/file_table.h"
 #include "boundary/last_error.h"
-#include "text/input_stream.h"
+#include "platform/input_stream.h"
 #include "tokenfile.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // placed across the edge at every offset.
 
 #include "boundary/file_table.h"
-#include "text/input_stream.h"
+#include "platform/input_stream.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // POSIX only: on Windows the C runtime's "C" locale maps each byte to one
 // character instead, and these tests are skipped.
 
-#include "text/input_stream.h"
+#include "platform/input_stream.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // that read nothing, and the end of the file, which records no message.
 
 #include "boundary/file_table.h"
-#include "text/input_stream.h"
+#include "platform/input_stream.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // POSIX only. The locales are generated into the build tree (see
 // tests/CMakeLists.txt) and found through LOCPATH.
 
-#include "text/input_stream.h"
+#include "platform/input_stream.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

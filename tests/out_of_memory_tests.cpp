@@ -9,7 +9,7 @@
 
 #include "boundary/file_table.h"
 #include "support/scratch_dir.h"
-#include "text/input_stream.h"
+#include "platform/input_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // 16-bit units (checked on every platform).
 
 #include "boundary/last_error.h"
-#include "text/input_stream.h"
+#include "platform/input_stream.h"
 #include "support/platform.h"
 #include "support/scratch_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/file_access.h"
 #include "support/c_stream.h"
-#include "text/input_stream.h"
+#include "platform/input_stream.h"
 #include "support/platform.h"
 #include "support/scratch_dir.h"
 

@@ -2,7 +2,7 @@
 // The record behind a handle: the file's name, its stream and the position
 // counters of the token readers.
 
-#include "text/input_stream.h"
+#include "platform/input_stream.h"
 
 #include <cstdint>
 #include <cwchar>

@@ -1,5 +1,5 @@
 #include "boundary/last_error.h"
-#include "text/wide_format.h"
+#include "platform/wide_format.h"
 #include "trace/trace.h"
 
 #include <cstdarg>

@@ -6,7 +6,7 @@
 
 #include "boundary/file_info.h"
 #include "readers/token_rules.h"
-#include "text/input_stream.h"
+#include "platform/input_stream.h"
 
 #include <cstdint>
 #include <cwchar>

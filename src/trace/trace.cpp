@@ -1,6 +1,6 @@
 #include "trace/trace.h"
 #include "platform/file_access.h"
-#include "text/wide_format.h"
+#include "platform/wide_format.h"
 
 #include <cstdarg>
 #include <string>

@@ -1,6 +1,6 @@
 #include "support/scratch_dir.h"
 
-#include "text/input_stream.h"
+#include "platform/input_stream.h"
 
 #include <gtest/gtest.h>
 

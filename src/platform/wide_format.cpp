@@ -1,4 +1,4 @@
-#include "text/wide_format.h"
+#include "platform/wide_format.h"
 
 #include <cstdint>
 

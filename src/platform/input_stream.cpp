@@ -1,4 +1,4 @@
-#include "text/input_stream.h"
+#include "platform/input_stream.h"
 #include "platform/conversion.h"
 #include "platform/file_access.h"
 
