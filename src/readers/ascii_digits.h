@@ -40,7 +40,11 @@ inline constexpr std::uint64_t powersOfTen[9] = {1, 10, 100, 1000, 10000, 100000
 
 // Takes the run of ASCII digits from `next` on into `digits` (times ten per
 // digit, plus the digit; more than longestExactRun wrap) and returns where
-// it ends.
+// it ends. `lastTwoByDigit` takes one or two digits left after a full step
+// one by one: fewer instructions for the ninth and tenth digits of an
+// integer, but a branch on the run's length, which the runs of a real
+// number's parts, of every length, would mispredict.
+template <bool lastTwoByDigit = false>
 [[gnu::always_inline]] inline const unsigned char* takeAsciiDigits(const unsigned char* next,
                                                                    const unsigned char* limit,
                                                                    std::uint64_t& digits) noexcept
@@ -57,16 +61,14 @@ inline constexpr std::uint64_t powersOfTen[9] = {1, 10, 100, 1000, 10000, 100000
                 continue;
             }
             const auto count = static_cast<unsigned>(std::countr_zero(marks)) / 8;
-            if (count <= 2) {
-                // One or two digits (the ninth and tenth of a 32-bit
-                // number) cost less one by one than by a shifted word.
+            if (lastTwoByDigit && count <= 2) {
                 if (count != 0) {
                     digits = digits * 10 + static_cast<unsigned>(next[0] - '0');
                     if (count == 2) {
                         digits = digits * 10 + static_cast<unsigned>(next[1] - '0');
                     }
                 }
-            } else {
+            } else if (count != 0) {
                 // The digits move to the low end of the number, '0's fill
                 // the places before them.
                 word = (word << (64 - 8 * count)) | (0x3030303030303030ULL >> (8 * count));

@@ -39,7 +39,7 @@ inline std::uint64_t addDigit(std::uint64_t value, unsigned digit) noexcept
         return true;
     }
     std::uint64_t number = 0;
-    const unsigned char* const end = takeAsciiDigits(start, limit, number);
+    const unsigned char* const end = takeAsciiDigits<true>(start, limit, number);
     if (end == limit || *end >= 0x80 || end - start > longestExactRun) {
         return false;
     }
