@@ -27,23 +27,7 @@ set(root "${WORK_DIR}/root")
 set(prefix "${root}${install_prefix}")
 set(sample "${WORK_DIR}/sample.txt")
 set(package_build "${WORK_DIR}/package_build")
-set(expected_output [[line: numbers
-int: 12
-int: 7
-int: 42
-double: 3.25
-double: 1000
-error: Digit expected
-error: File 0 already closed
-]])
-
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        list(JOIN ARGN " " command)
-        message(FATAL_ERROR "${command}\nfailed (${result}):\n${output}")
-    endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/consumer_sample.cmake")
 
 # Runs `program` on the sample with the loader also looking in `libdir`.
 function(expect_consumer_output program libdir)
@@ -143,7 +127,7 @@ if(STEP STREQUAL "install")
     run(${CMAKE_COMMAND} -E env "DESTDIR=${staging}"
         ${CMAKE_COMMAND} --install "${BUILD_DIR}" --config "${CONFIG}" --prefix "${install_prefix}")
     file(RENAME "${staging}" "${root}")
-    file(WRITE "${sample}" "numbers\n12,7 42\n3.25 1e3\n")
+    file(WRITE "${sample}" "${consumer_sample_text}")
 
     require_files("${prefix}"
         "${INCLUDEDIR}/tokenfile.h"

@@ -22,25 +22,8 @@ cmake_minimum_required(VERSION 3.21)
 set(kit "${WORK_DIR}/unpacked/tokenfile-${VERSION}-win64")
 set(dll "${kit}/bin/tokenfile.dll")
 
-# The consumers under tests/install print this for the sample below.
-set(sample_text "numbers\n12,7 42\n3.25 1e3\n")
-set(expected_output [[line: numbers
-int: 12
-int: 7
-int: 42
-double: 3.25
-double: 1000
-error: Digit expected
-error: File 0 already closed
-]])
-
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        list(JOIN ARGN " " command)
-        message(FATAL_ERROR "${command}\nfailed (${result}):\n${output}")
-    endif()
-endfunction()
+# The consumers under tests/install, their sample and what they print for it.
+include("${CMAKE_CURRENT_LIST_DIR}/../install/consumer_sample.cmake")
 
 # A macro, so that its return() ends the script: the test counts as skipped.
 # CI installs every tool, so there a missing one is a failure.
@@ -63,7 +46,7 @@ endfunction()
 # Runs the program in its own folder on the sample and compares its output.
 function(expect_consumer_output program)
     get_filename_component(folder "${program}" DIRECTORY)
-    file(WRITE "${folder}/sample.txt" "${sample_text}")
+    file(WRITE "${folder}/sample.txt" "${consumer_sample_text}")
     execute_process(COMMAND ${EMULATOR} "${program}" sample.txt
         WORKING_DIRECTORY "${folder}"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
