@@ -22,12 +22,12 @@
 namespace tokenfile {
 
 // Significant digits kept for the conversion. Every double and every
-    // midpoint between two neighbouring doubles has at most 768 significant
-    // decimal digits (the longest, near the smallest subnormal, is an odd
-    // multiple of 2^-1075, that is odd * 5^1075 / 10^1075 with odd < 2^54:
-    // 54 log10 2 + 1075 log10 5 < 768). So with this many digits kept, no
-    // such point lies strictly between the kept prefix and the prefix plus
-    // one unit of its last digit; the digits dropped after them only matter
+// midpoint between two neighbouring doubles has at most 768 significant
+// decimal digits (the longest, near the smallest subnormal, is an odd
+// multiple of 2^-1075, that is odd * 5^1075 / 10^1075 with odd < 2^54:
+// 54 log10 2 + 1075 log10 5 < 768). So with this many digits kept, no
+// such point lies strictly between the kept prefix and the prefix plus
+// one unit of its last digit; the digits dropped after them only matter
 // as "zero or not", which one more non-zero digit stands for.
 inline constexpr std::size_t keptDigits = 800;
 
@@ -76,18 +76,26 @@ public:
         return false;
     }
 
+    // What takeAscii() does with significant digits past the first 19.
+    enum class longRuns {
+        kept,   // the tail keeps them, and value() is the token's
+        counted // counted only: value() holds while exact(), and a longer
+                // token must be read again with them kept
+    };
+
     // Takes the token from `next` on, the ASCII way; where it stops: at
     // `limit`, at a byte of 0x80 or more (which may continue the token as
     // another character) or at the ASCII character that ends it. Only a
     // token that stops at such an ASCII character is whole.
+    template <longRuns runs = longRuns::kept>
     [[gnu::always_inline]] const unsigned char* takeAscii(const unsigned char* next,
                                                           const unsigned char* limit) noexcept
     {
-        next = mantissaRun(next, limit);
+        next = mantissaRun<runs>(next, limit);
         if (next != limit && *next == '.') {
             m_Part = part::fraction;
             m_Taken = true;
-            next = mantissaRun(next + 1, limit);
+            next = mantissaRun<runs>(next + 1, limit);
         }
         if (next != limit && (*next == 'e' || *next == 'E') && m_Taken) {
             m_Part = part::exponent;
@@ -97,6 +105,10 @@ public:
         }
         return next;
     }
+
+    // True when the significant digits all fit the 64-bit part, as in the
+    // usual number.
+    bool exact() const noexcept { return m_Significant <= longestExactRun; }
 
     // True when nothing has been taken: the token is empty.
     bool empty() const noexcept { return !m_Taken; }
@@ -108,7 +120,7 @@ public:
         // No overflow: m_Exponent is never positive, m_Written never negative.
         const std::int64_t exponent = m_Exponent + m_Written;
         double result;
-        if (m_Significant <= longestExactRun && nearestDouble({m_Digits, exponent}, result)) [[likely]] {
+        if (exact() && nearestDouble({m_Digits, exponent}, result)) [[likely]] {
             return result;
         }
         return convertGenerally(m_Digits, m_Significant, exponent, m_Tail);
@@ -163,6 +175,7 @@ private:
     }
 
     // A run of ASCII digits before or after the point.
+    template <longRuns runs>
     [[gnu::always_inline]] const unsigned char* mantissaRun(const unsigned char* next,
                                                             const unsigned char* limit) noexcept
     {
@@ -176,8 +189,8 @@ private:
         std::uint64_t digits = m_Digits;
         next = takeAsciiDigits(next, limit, digits);
         const std::int64_t count = next - significant;
-        if (count <= longestExactRun - m_Significant) [[likely]] {
-            m_Digits = digits; // exact: the usual number
+        if (runs == longRuns::counted || count <= longestExactRun - m_Significant) [[likely]] {
+            m_Digits = digits; // exact in the usual number, else wrapped when only counted
         } else {
             m_Digits = splitLongRun(m_Digits, m_Significant, significant, count, m_Tail);
         }

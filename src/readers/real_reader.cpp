@@ -2,6 +2,7 @@
 #include "boundary/last_error.h"
 #include "boundary/messages.h"
 #include "readers/decimal_scanner.h"
+#include "readers/real_conversion.h"
 #include "readers/token_cursor.h"
 #include "readers/token_rules.h"
 
@@ -21,14 +22,19 @@ namespace {
     if (start == limit || !(isAsciiDigit(*start) || *start == '.')) {
         return false;
     }
+    // Digits past the 19th are only counted here: the rare token with
+    // more is read again from its text, which stays in the buffer until the
+    // stream next reads.
     decimalTail tail;
     decimalScanner scanner(tail);
-    const unsigned char* const end = scanner.takeAscii(start, limit);
+    const unsigned char* const end = scanner.takeAscii<decimalScanner::longRuns::counted>(start, limit);
     if (end == limit || *end >= 0x80) {
         return false; // the token may go on past what the buffer shows
     }
     cursor.takeTokenEnd(end + 1); // the character that ends the token is consumed
-    *value = scanner.value();
+    *value = scanner.exact() ? scanner.value()
+                             : convertRealToken(reinterpret_cast<const char*>(start),
+                                                static_cast<std::size_t>(end - start));
     return true;
 }
 
