@@ -10,6 +10,64 @@
 
 using namespace tokenfile;
 
+namespace {
+
+// The reading calls' work after their trace line. The calls inline it, so
+// that the usual call, with the trace off, makes no call of its own before
+// the reader's and saves no registers for one: each failure ends the call
+// with a call. The traced calls have a copy of their own, out of line.
+[[gnu::always_inline]] inline int32_t readLine(int32_t handle, wchar_t* buffer, int32_t size) noexcept
+{
+    if (fileInfo* record = findRecord(handle)) [[likely]] {
+        return record->getLine(buffer, size);
+    }
+    return rejectHandle(handle, messages::getLineOutOfRange, messages::getLineInvalid);
+}
+
+[[gnu::always_inline]] inline int32_t readInt(int32_t handle, int32_t* value) noexcept
+{
+    fileInfo* record = findRecord(handle);
+    if (record == nullptr) [[unlikely]] {
+        return rejectHandle(handle, messages::getIntOutOfRange, messages::getIntInvalid);
+    }
+    if (value == nullptr) [[unlikely]] {
+        return failWith(messages::readError);
+    }
+    return record->getInt(value);
+}
+
+[[gnu::always_inline]] inline int32_t readDouble(int32_t handle, double* value) noexcept
+{
+    fileInfo* record = findRecord(handle);
+    if (record == nullptr) [[unlikely]] {
+        return rejectHandle(handle, messages::getDoubleOutOfRange, messages::getDoubleInvalid);
+    }
+    if (value == nullptr) [[unlikely]] {
+        return failWith(messages::readError);
+    }
+    return record->getDouble(value);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetLine(int32_t handle, wchar_t* buffer, int32_t size) noexcept
+{
+    traceMessage(traceFormats::getLineEntry, handle, size);
+    return readLine(handle, buffer, size);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetInt(int32_t handle, int32_t* value) noexcept
+{
+    traceMessage(traceFormats::getIntEntry, handle);
+    return readInt(handle, value);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetDouble(int32_t handle, double* value) noexcept
+{
+    traceMessage(traceFormats::getDoubleEntry, handle);
+    return readDouble(handle, value);
+}
+
+} // namespace
+
 extern "C" {
 
 TOKENFILE_API int32_t openFileHandle(const wchar_t* fileName, int32_t* handle)
@@ -24,37 +82,28 @@ TOKENFILE_API int32_t closeFileHandle(int32_t handle)
 
 TOKENFILE_API int32_t getLine(int32_t handle, wchar_t* buffer, int32_t size)
 {
-    traceMessage(traceFormats::getLineEntry, handle, size);
-    fileInfo* record = checkedRecord(handle, messages::getLineOutOfRange, messages::getLineInvalid);
-    return record != nullptr ? record->getLine(buffer, size) : 0;
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetLine(handle, buffer, size);
+    }
+    return readLine(handle, buffer, size);
 }
 
-TOKENFILE_API int32_t getInt(int32_t handle, int32_t* value)
+// flatten: the reader's whole usual path in the call itself, though the
+// traced copy calls it too; its slow paths stay out of line.
+TOKENFILE_API [[gnu::flatten]] int32_t getInt(int32_t handle, int32_t* value)
 {
-    traceMessage(traceFormats::getIntEntry, handle);
-    fileInfo* record = checkedRecord(handle, messages::getIntOutOfRange, messages::getIntInvalid);
-    if (record == nullptr) {
-        return 0;
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetInt(handle, value);
     }
-    if (value == nullptr) {
-        reportError(messages::readError);
-        return 0;
-    }
-    return record->getInt(value);
+    return readInt(handle, value);
 }
 
 TOKENFILE_API int32_t getDouble(int32_t handle, double* value)
 {
-    traceMessage(traceFormats::getDoubleEntry, handle);
-    fileInfo* record = checkedRecord(handle, messages::getDoubleOutOfRange, messages::getDoubleInvalid);
-    if (record == nullptr) {
-        return 0;
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetDouble(handle, value);
     }
-    if (value == nullptr) {
-        reportError(messages::readError);
-        return 0;
-    }
-    return record->getDouble(value);
+    return readDouble(handle, value);
 }
 
 TOKENFILE_API int32_t lastErrorMessage(wchar_t* destination)

@@ -81,17 +81,10 @@ int32_t closeFile(int32_t handle) noexcept
     return 1;
 }
 
-fileInfo* reportBadHandle(int32_t handle, const wchar_t* outOfRange, const wchar_t* invalid) noexcept
+int32_t rejectHandle(int32_t handle, const wchar_t* outOfRange, const wchar_t* invalid) noexcept
 {
-    if (!inRange(handle)) {
-        reportError(outOfRange, handle);
-        return nullptr;
-    }
-    fileInfo* record = fileTable[static_cast<std::size_t>(handle)];
-    if (record == nullptr) {
-        reportError(invalid, handle);
-    }
-    return record;
+    reportError(inRange(handle) ? invalid : outOfRange, handle);
+    return 0;
 }
 
 } // namespace tokenfile

@@ -22,21 +22,17 @@ int32_t openFile(const wchar_t* fileName, int32_t* handle) noexcept;
 // Empties the slot and destroys its record; 1, or 0 with the message.
 int32_t closeFile(int32_t handle) noexcept;
 
-// The slow half of checkedRecord(): the same check, recording the caller's
-// message when it fails.
-fileInfo* reportBadHandle(int32_t handle, const wchar_t* outOfRange, const wchar_t* invalid) noexcept;
-
-// The record of `handle`, or nullptr after recording the caller's message
-// for a handle out of range or for an empty slot. Inline, since every
-// reading call makes this check.
-inline fileInfo* checkedRecord(int32_t handle, const wchar_t* outOfRange, const wchar_t* invalid) noexcept
+// The record of `handle`; nullptr for a handle out of range or an empty
+// slot. Inline, since every reading call makes this check.
+inline fileInfo* findRecord(int32_t handle) noexcept
 {
-    if (handle >= 0 && static_cast<std::size_t>(handle) < fileTable.size()) {
-        if (fileInfo* record = fileTable[static_cast<std::size_t>(handle)]) {
-            return record;
-        }
-    }
-    return reportBadHandle(handle, outOfRange, invalid);
+    // A negative handle is out of range as an unsigned number too.
+    const auto slot = static_cast<std::uint32_t>(handle);
+    return slot < fileTable.size() ? fileTable[slot] : nullptr;
 }
+
+// Where findRecord() found nothing: records the caller's message for a
+// handle out of range or for an empty slot; 0, the reading calls' result.
+[[gnu::noinline]] int32_t rejectHandle(int32_t handle, const wchar_t* outOfRange, const wchar_t* invalid) noexcept;
 
 } // namespace tokenfile

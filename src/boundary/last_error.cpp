@@ -18,6 +18,12 @@ void reportError(const wchar_t* format, ...) noexcept
     traceMessage(traceFormats::errorLine, errorBuffer);
 }
 
+int32_t failWith(const wchar_t* message) noexcept
+{
+    reportError(message);
+    return 0;
+}
+
 void copyLastError(wchar_t* destination) noexcept
 {
     // What wcsncpy with a count of 255 does, written out so that the

@@ -2,6 +2,7 @@
 // The process-wide message of the last failure.
 
 #include <cstddef>
+#include <cstdint>
 #include <cwchar>
 
 namespace tokenfile {
@@ -14,6 +15,10 @@ extern wchar_t errorBuffer[errorLimit + 1];
 // Replaces the message with the formatted text, cut to its first 4048
 // characters, and traces it. Cannot fail.
 void reportError(const wchar_t* format, ...) noexcept;
+
+// reportError() with a plain message, for the calls' failures: 0, their
+// result, so that a failing call ends with this call.
+[[gnu::noinline]] int32_t failWith(const wchar_t* message) noexcept;
 
 // Copies the message as wcsncpy with a count of 255 does.
 void copyLastError(wchar_t* destination) noexcept;
