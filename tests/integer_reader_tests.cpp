@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -90,6 +92,39 @@ const intCase valueCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Values, IntegerReader, ::testing::ValuesIn(valueCases),
                          nameFromWhat());
+
+// Numbers of every length up to 20 digits, each with every kind of end and
+// enough of the file after it that the reader sees a whole vector of bytes
+// from the number's first digit on: the value saturated at 2147483647, the
+// end consumed, the next number read from right after it.
+TEST(IntegerReaderLengths, EveryLengthAndEndReadsItsValueAndLeavesTheNextNumber)
+{
+    const std::string digits = "12345678901234567890";
+    const std::vector<std::string> ends = {
+        " ", "\n", "\t", ",", "x", ".",
+#ifndef _WIN32
+        "\xc3\xa9", // one character, decoded as UTF-8
+#endif
+    };
+    const std::string rest = " 7 7 7 7 7 7 7 7 7 7";
+    for (std::size_t length = 1; length <= digits.size(); ++length) {
+        const std::vector<std::string> numbers = {
+            std::string(length, '9'), "1" + std::string(length - 1, '0'), std::string(length - 1, '0') + "5",
+            digits.substr(0, length), digits.substr(digits.size() - length)};
+        for (const std::string& number : numbers) {
+            // The expected value, digit by digit, saturating.
+            std::uint64_t value = 0;
+            for (const char digit : number) {
+                value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(digit - '0'), INT32_MAX + 1ULL);
+            }
+            const int32_t expected = static_cast<int32_t>(std::min<std::uint64_t>(value, INT32_MAX));
+            for (const std::string& end : ends) {
+                SCOPED_TRACE("number " + number + ", end byte " + std::to_string(static_cast<unsigned char>(end[0])));
+                expectTokens(intCase{"", number + end + rest, {ok(expected), ok(7)}});
+            }
+        }
+    }
+}
 
 TEST(IntegerReaderArguments, NullValueFailsWithoutConsumingTheNumber)
 {

@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TOKENFILE_PORTABLE)
+#define TOKENFILE_VECTOR_DIGITS 1
+#include <emmintrin.h>
+#endif
+
 namespace tokenfile {
 
 // The value of eight ASCII digits, the first in memory the most significant
@@ -86,5 +91,78 @@ template <bool lastTwoByDigit = false>
     }
     return next;
 }
+
+#if defined(TOKENFILE_VECTOR_DIGITS)
+namespace vectorDigits {
+
+// The inverse of an odd number modulo 2^64, by Newton's iteration (each
+// step doubles the bits that are right; an odd number is its own inverse
+// modulo 8).
+constexpr std::uint64_t inverse(std::uint64_t odd) noexcept
+{
+    std::uint64_t x = odd;
+    for (int i = 0; i < 5; ++i) {
+        x *= 2 - odd * x;
+    }
+    return x;
+}
+
+// The inverses of 5^0 to 5^16 modulo 2^64. A multiple of 10^k shifted right
+// by k places is a multiple of 5^k, which the k-th turns into the quotient
+// exactly: a division by 10^k in two instructions.
+inline constexpr auto inverseFivePowers = [] {
+    struct table {
+        std::uint64_t at[17];
+    } powers{};
+    std::uint64_t five = 1;
+    for (auto& p : powers.at) {
+        p = inverse(five);
+        five *= 5;
+    }
+    return powers;
+}();
+
+// Sixteen bytes of 0xFF then sixteen of 0: the sixteen from 16 - n on keep
+// the first n bytes of a vector.
+alignas(32) inline constexpr unsigned char prefixMasks[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+} // namespace vectorDigits
+
+// The run of ASCII digits at the front of the sixteen bytes at `next`, all
+// of which must be readable: its length, and, when it is shorter than
+// sixteen, its value in `digits` (otherwise a value of no use). The bytes
+// are tested and the run's digits combined in one vector, so that the
+// number followed by zeros up to sixteen places, n * 10^(16 - length),
+// comes out whole; an exact division then leaves n.
+[[gnu::always_inline]] inline unsigned takeShortDigitRun(const unsigned char* next, std::uint64_t& digits) noexcept
+{
+    // The length first: the next token's start waits for it. The ASCII
+    // digit test, sixteen bytes at once: a byte minus '0' is at most 9 as
+    // an unsigned byte. The mask has sixteen bits, so its complement is
+    // never zero; the builtin, unlike std::countr_zero, spares the test for
+    // that. No branch on the length, which varies from number to number.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+    const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+    const auto length = static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(isDigit))));
+    const std::size_t zeros = 16 - length;
+    // The value: the run's digits kept, and combined by multiply-adds with
+    // (10, 1), (100, 1) and (10000, 1) in 16-bit lanes, the earlier digit
+    // the more significant one.
+    const __m128i run =
+        _mm_and_si128(values, _mm_loadu_si128(reinterpret_cast<const __m128i*>(vectorDigits::prefixMasks + zeros)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tens = _mm_set1_epi32(0x0001000A);
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(run, zero), tens),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(run, zero), tens));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
+    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));
+    const auto halves = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
+    const std::uint64_t padded = (halves & 0xFFFFFFFFU) * 100000000U + (halves >> 32);
+    digits = (padded >> zeros) * vectorDigits::inverseFivePowers.at[zeros];
+    return length;
+}
+#endif
 
 } // namespace tokenfile

@@ -22,30 +22,14 @@ inline std::uint64_t addDigit(std::uint64_t value, unsigned digit) noexcept
     return value > largest ? value : value * 10 + digit;
 }
 
-// getInt() for a number that lies in the buffer with the blanks before it
-// and an ASCII character after it; false, having taken no more than the
-// blanks, for any other.
-[[gnu::always_inline]] inline bool takeBufferedInt(tokenCursor& cursor, int32_t* value) noexcept
+// Takes the number that ends at `end`, with the character after it, which
+// ends it and is consumed.
+[[gnu::always_inline]] inline int32_t takeNumber(tokenCursor& cursor, const unsigned char* end, std::uint64_t number,
+                                              int32_t* value) noexcept
 {
-    const unsigned char* const start = cursor.skipBufferedSpace();
-    const unsigned char* const limit = cursor.limit();
-    if (start == limit || !isAsciiDigit(*start)) {
-        return false;
-    }
-    // A single digit needs no conversion step: a test of the byte after it.
-    if (start + 1 != limit && !isAsciiDigit(start[1]) && start[1] < 0x80) {
-        cursor.takeTokenEnd(start + 2); // the character that ends the number is consumed
-        *value = *start - '0';
-        return true;
-    }
-    std::uint64_t number = 0;
-    const unsigned char* const end = takeAsciiDigits<true>(start, limit, number);
-    if (end == limit || *end >= 0x80 || end - start > longestExactRun) {
-        return false;
-    }
-    cursor.takeTokenEnd(end + 1); // the character that ends the number is consumed
+    cursor.takeTokenEnd(end + 1);
     *value = static_cast<int32_t>(number > largest ? largest : number);
-    return true;
+    return 1;
 }
 
 // getInt() character by character.
@@ -85,18 +69,74 @@ inline std::uint64_t addDigit(std::uint64_t value, unsigned digit) noexcept
     return 1;
 }
 
+// getInt() for a number by scalar steps: sixteen digits or more, and the
+// buffer's last bytes; the rare others character by character. Out of line, so that the usual number's path keeps to a few
+// registers.
+[[gnu::noinline]] int32_t readLongInt(fileInfo& record, const unsigned char* start, int32_t* value) noexcept
+{
+    tokenCursor cursor(record);
+    const unsigned char* const limit = cursor.limit();
+    std::uint64_t number = 0;
+    const unsigned char* const end = takeAsciiDigits<true>(start, limit, number);
+    if (end == limit || *end >= 0x80 || end - start > longestExactRun) {
+        return readIntSlowly(record, value);
+    }
+    return takeNumber(cursor, end, number, value);
+}
+
+// getInt() from the digit at `start` in the buffer: the usual number, from
+// the buffer and in line when it lies there with an ASCII character after
+// it; anything else out of line. Each way out is the call's last step, so
+// no register is saved for a call.
+[[gnu::always_inline]] inline int32_t readBufferedInt(fileInfo& record, const unsigned char* start,
+                                                      int32_t* value) noexcept
+{
+    tokenCursor cursor(record);
+    const unsigned char* const limit = cursor.limit();
+#if defined(TOKENFILE_VECTOR_DIGITS)
+    if (limit - start >= 16) [[likely]] {
+        // A single digit needs no conversion step: a test of the byte
+        // after it.
+        if (!isAsciiDigit(start[1]) && start[1] < 0x80) {
+            return takeNumber(cursor, start + 1, static_cast<unsigned>(*start - '0'), value);
+        }
+        // Up to fifteen digits in one vector step.
+        std::uint64_t number;
+        const unsigned length = takeShortDigitRun(start, number);
+        if (length < 16 && start[length] < 0x80) [[likely]] {
+            return takeNumber(cursor, start + length, number, value);
+        }
+    }
+#else
+    if (start + 1 != limit && !isAsciiDigit(start[1]) && start[1] < 0x80) {
+        return takeNumber(cursor, start + 1, static_cast<unsigned>(*start - '0'), value);
+    }
+#endif
+    return readLongInt(record, start, value);
+}
+
+// getInt() from blanks, from a byte that is no digit or from an empty
+// buffer: the blanks the buffer holds taken, the rest as usual.
+[[gnu::noinline]] int32_t readIntAfterBlanks(fileInfo& record, int32_t* value) noexcept
+{
+    tokenCursor cursor(record);
+    const unsigned char* const start = cursor.skipBufferedSpace();
+    if (start == cursor.limit() || !isAsciiDigit(*start)) {
+        return readIntSlowly(record, value);
+    }
+    return readBufferedInt(record, start, value);
+}
+
 } // namespace
 
 int32_t fileInfo::getInt(int32_t* value) noexcept
 {
-    // The usual number: the blanks before it, its digits and an ASCII
-    // character after them in the buffer. Anything else is read character
-    // by character, from wherever the blanks taken here end.
     tokenCursor cursor(*this);
-    if (takeBufferedInt(cursor, value)) [[likely]] {
-        return 1;
+    const unsigned char* const start = cursor.next();
+    if (start != cursor.limit() && isAsciiDigit(*start)) [[likely]] {
+        return readBufferedInt(*this, start, value);
     }
-    return readIntSlowly(*this, value);
+    return readIntAfterBlanks(*this, value);
 }
 
 } // namespace tokenfile

@@ -38,7 +38,12 @@ public:
         return skipBufferedSpaceRun();
     }
 
-    // The end of the bytes buffered and unread.
+    // The buffered bytes not yet read run from next() to limit(). Most
+    // tokens start right at next(), where the character that ended the
+    // token before left off, so a byte that can start the token is all the
+    // readers' usual path tests there; blanks and the rest go out of line.
+    const unsigned char* next() const noexcept { return m_File.next(); }
+
     const unsigned char* limit() const noexcept { return m_File.limit(); }
 
     // Takes the bytes before `end` from the stream's buffer: the rest of a
