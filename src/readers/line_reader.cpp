@@ -4,18 +4,37 @@
 
 namespace tokenfile {
 
-int32_t fileInfo::getLine(wchar_t* buffer, int32_t size) noexcept
+namespace {
+
+// These failures record no message: the host asked for nothing.
+[[gnu::always_inline]] inline int32_t readLine(inputStream& file, wchar_t* buffer, int32_t size) noexcept
 {
-    traceMessage(traceFormats::lineReaderEntry, size);
-    // These failures record no message: the host asked for nothing.
     if (size < 1 || buffer == nullptr) {
         return 0;
     }
-    if (!m_File->getLine(buffer, size)) {
-        return 0;
+    return file.getLine(buffer, size) ? 1 : 0;
+}
+
+// The traced call: its two trace lines around the same read, out of line so
+// that the usual call keeps no register for them.
+[[gnu::noinline, gnu::cold]] int32_t readTracedLine(inputStream& file, wchar_t* buffer, int32_t size) noexcept
+{
+    traceMessage(traceFormats::lineReaderEntry, size);
+    const int32_t result = readLine(file, buffer, size);
+    if (result == 1) {
+        traceMessage(traceFormats::lineRead, buffer);
     }
-    traceMessage(traceFormats::lineRead, buffer);
-    return 1;
+    return result;
+}
+
+} // namespace
+
+int32_t fileInfo::getLine(wchar_t* buffer, int32_t size) noexcept
+{
+    if (traceEnabled) [[unlikely]] {
+        return readTracedLine(*m_File, buffer, size);
+    }
+    return readLine(*m_File, buffer, size);
 }
 
 } // namespace tokenfile
