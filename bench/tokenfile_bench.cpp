@@ -493,9 +493,15 @@ int placementSweep(const fileSet& files, const std::string& library, std::size_t
     const fs::path self = bench::selfPath();
     for (int pass = 0; pass < passes; ++pass) {
         for (run& r : runs) {
-            const std::string command = "'" + self.string() + "' --placement-child " + std::to_string(r.shift)
-                + " --dir '" + files.integers.parent_path().string() + "' --library '" + library + "' --rounds "
-                + std::to_string(rounds) + " --buffer " + std::to_string(size);
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
+            // a literal added to a temporary string.
+            std::string command = "'";
+            command += self.string();
+            command += "' --placement-child " + std::to_string(r.shift);
+            command += " --dir '";
+            command += files.integers.parent_path().string();
+            command += "' --library '" + library + "' --rounds " + std::to_string(rounds);
+            command += " --buffer " + std::to_string(size);
             std::FILE* child = popen(command.c_str(), "r");
             double integers = 0;
             double lines = 0;

@@ -108,9 +108,14 @@ TEST(IntegerReaderLengths, EveryLengthAndEndReadsItsValueAndLeavesTheNextNumber)
     };
     const std::string rest = " 7 7 7 7 7 7 7 7 7 7";
     for (std::size_t length = 1; length <= digits.size(); ++length) {
-        const std::vector<std::string> numbers = {
-            std::string(length, '9'), "1" + std::string(length - 1, '0'), std::string(length - 1, '0') + "5",
-            digits.substr(0, length), digits.substr(digits.size() - length)};
+        // Nines, a one and zeros, zeros and a five, and two runs of every
+        // digit (built in place: GCC 12 warns falsely, -Wrestrict, on sums
+        // of temporary strings).
+        std::vector<std::string> numbers = {std::string(length, '9'), std::string(length - 1, '0'),
+                                            std::string(length - 1, '0'), digits.substr(0, length),
+                                            digits.substr(digits.size() - length)};
+        numbers[1].insert(numbers[1].begin(), '1');
+        numbers[2].push_back('5');
         for (const std::string& number : numbers) {
             // The expected value, digit by digit, saturating.
             std::uint64_t value = 0;
