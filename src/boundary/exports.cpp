@@ -90,7 +90,7 @@ TOKENFILE_API int32_t getLine(int32_t handle, wchar_t* buffer, int32_t size)
 
 // flatten: the reader's whole usual path in the call itself, though the
 // traced copy calls it too; its slow paths stay out of line.
-TOKENFILE_API [[gnu::flatten]] int32_t getInt(int32_t handle, int32_t* value)
+[[gnu::flatten]] TOKENFILE_API int32_t getInt(int32_t handle, int32_t* value)
 {
     if (traceEnabled) [[unlikely]] {
         return tracedGetInt(handle, value);
