@@ -53,6 +53,18 @@ std::string crLfLinesAcrossThreeBlocks()
     return text;
 }
 
+// Lines that put a character to decode at every place from the first byte
+// to past the second 64-byte step of the line copy, each line ending soon
+// after it: `chars` is the character's bytes, `end` the line end.
+std::string oneToDecodeAtEveryPlace(const std::string& chars, const std::string& end)
+{
+    std::string text;
+    for (std::size_t place = 0; place <= 140; ++place) {
+        text += std::string(place, 'a') + chars + std::string(place % 3, 'z') + end;
+    }
+    return text;
+}
+
 // Only text that decodes: on bytes that do not, the block stream keeps the
 // characters before them and sets its error indicator, where glibc's fgetws
 // drops the piece and a cut sequence at the end sets end-of-file.
@@ -82,6 +94,16 @@ std::vector<streamCase> allCases()
              }
              return text;
          }()},
+        // The line copy goes by steps of 16, 32 or 64 bytes: a line feed at
+        // every place of the first three steps.
+        {"lines of every length to 140", ascii, [] {
+             std::string text;
+             for (std::size_t length = 0; length <= 140; ++length) {
+                 text += std::string(length, static_cast<char>('A' + length % 26)) + '\n';
+             }
+             return text;
+         }()},
+        {"the file ends 100 bytes into a line", ascii, filled(3, '\n', filled(100, 'e', ""))},
         {"line feed last in the block", ascii, filled(block - 1, 'a', "\nb")},
         {"line feed first after the block", ascii, filled(block, 'a', "\nb\n")},
         {"exactly one block", ascii, filled(block, 'q', "")},
@@ -122,7 +144,10 @@ std::vector<streamCase> allCases()
              }
              return text + "\n";
          }()},
+        {"two-byte character at every place", utf8, oneToDecodeAtEveryPlace("\xC3\xA9", "\n")},
+        {"four-byte character at every place", utf8, oneToDecodeAtEveryPlace(smile, "\n")},
         {"code page 932 text", cp932, kanji + table + "\x82\xA0\r\n\xB1\xB2\n"},
+        {"code page 932 character at every place", cp932, oneToDecodeAtEveryPlace(kanji, "\r\n")},
         {"code page 932 character across the block edge", cp932, filled(block - 1, 'a', kanji + "\r\n")},
         {"code page 932 character after a CR held at the edge", cp932, filled(block - 1, 'a', "\r" + kanji)},
         {"code page 932 character and CR LF across the edge", cp932, filled(block - 3, 'a', kanji + "\r\nb")},
@@ -158,23 +183,55 @@ std::vector<localeCase> locales()
 #endif
 }
 
+// The line copy's levels that this build and processor have: each is held
+// against the C library.
+std::vector<copyLevel> copyLevels()
+{
+    std::vector<copyLevel> levels;
+    for (copyLevel level : {copyLevel::plain, copyLevel::sse2, copyLevel::avx512}) {
+        if (useCopyLevel(level)) {
+            levels.push_back(level);
+        }
+    }
+    useCopyLevel(bestCopyLevel());
+    return levels;
+}
+
+const char* levelName(copyLevel level)
+{
+    switch (level) {
+    case copyLevel::plain:
+        return "Plain";
+    case copyLevel::sse2:
+        return "Sse2";
+    case copyLevel::avx512:
+        return "Avx512";
+    }
+    return "?";
+}
+
 struct referenceCase {
     localeCase where;
     streamCase what;
+    copyLevel level;
 };
 
 void PrintTo(const referenceCase& c, std::ostream* out)
 {
-    *out << c.what.name << " in " << c.where.locale;
+    *out << c.what.name << " in " << c.where.locale << ", " << levelName(c.level) << " line copy";
 }
 
-std::vector<referenceCase> cases()
+// The cases at the level this processor is given, or at every level.
+std::vector<referenceCase> cases(bool everyLevel)
 {
     std::vector<referenceCase> all;
-    for (const localeCase& where : locales()) {
-        for (streamCase& what : allCases()) {
-            if (std::find(where.decodes.begin(), where.decodes.end(), what.chars) != where.decodes.end()) {
-                all.push_back({where, std::move(what)});
+    const std::vector<copyLevel> levels = everyLevel ? copyLevels() : std::vector<copyLevel>{bestCopyLevel()};
+    for (copyLevel level : levels) {
+        for (const localeCase& where : locales()) {
+            for (streamCase& what : allCases()) {
+                if (std::find(where.decodes.begin(), where.decodes.end(), what.chars) != where.decodes.end()) {
+                    all.push_back({where, std::move(what), level});
+                }
             }
         }
     }
@@ -190,13 +247,18 @@ protected:
             ASSERT_FALSE(onWindows) << "no locale " << GetParam().where.locale;
             GTEST_SKIP() << "no locale " << GetParam().where.locale;
         }
+        ASSERT_TRUE(useCopyLevel(GetParam().level));
         m_Name = m_Dir.write("case.txt", GetParam().what.bytes);
         m_Ours = inputStream::open(m_Name.c_str());
         m_Theirs = cStream::open(m_Name.c_str());
         ASSERT_TRUE(m_Ours && m_Theirs);
     }
 
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+    void TearDown() override
+    {
+        std::setlocale(LC_ALL, "C");
+        useCopyLevel(bestCopyLevel());
+    }
 
     void expectSameIndicators(std::size_t step)
     {
@@ -213,7 +275,11 @@ protected:
         const bool gotTheirs = m_Theirs->getLine(theirs.data(), size);
         EXPECT_EQ(gotOurs, gotTheirs) << "line read " << step << " with size " << size;
         if (gotOurs && gotTheirs) {
-            EXPECT_EQ(std::wstring(ours.data()), std::wstring(theirs.data()))
+            const std::wstring line(ours.data());
+            EXPECT_EQ(line, std::wstring(theirs.data())) << "line read " << step << " with size " << size;
+            // The host's buffer past the terminator keeps what it held.
+            EXPECT_EQ(std::wstring(ours.begin() + static_cast<std::ptrdiff_t>(line.size()) + 1, ours.end()),
+                      std::wstring(static_cast<std::size_t>(size) - line.size(), L'#'))
                 << "line read " << step << " with size " << size;
         }
         expectSameIndicators(step);
@@ -239,9 +305,13 @@ TEST_P(StreamAgainstCStream, GivesTheSameCharactersAndIndicators)
     }
 }
 
-TEST_P(StreamAgainstCStream, GivesTheSameLinePiecesForEverySize)
+// The line reads, whose copy differs by level.
+class LinesAgainstCStream : public StreamAgainstCStream {};
+
+TEST_P(LinesAgainstCStream, GivesTheSameLinePiecesForEverySize)
 {
-    for (int32_t size : {2, 3, 5, 8, 9, 4096, static_cast<int32_t>(2 * block + 100)}) {
+    // Sizes that end the room inside the copy's 16-, 32- and 64-byte steps.
+    for (int32_t size : {2, 3, 5, 8, 9, 20, 40, 70, 4096, static_cast<int32_t>(2 * block + 100)}) {
         m_Ours = inputStream::open(m_Name.c_str());
         m_Theirs = cStream::open(m_Name.c_str());
         ASSERT_TRUE(m_Ours && m_Theirs);
@@ -262,7 +332,7 @@ TEST_P(StreamAgainstCStream, SizeOneTakesNothing)
     EXPECT_EQ(m_Ours->getChar(), m_Theirs->getChar());
 }
 
-TEST_P(StreamAgainstCStream, MixesCharactersAndLinesAlike)
+TEST_P(LinesAgainstCStream, MixesCharactersAndLinesAlike)
 {
     std::size_t step = 0;
     bool more = true;
@@ -295,14 +365,17 @@ TEST_P(StreamAgainstCStream, GivesTheSameCharactersThroughTheBuffer)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, StreamAgainstCStream, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<referenceCase>& row) {
-                             std::string name = std::string(row.param.where.name) + "_";
-                             for (char c : std::string(row.param.what.name)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+std::string caseName(const ::testing::TestParamInfo<referenceCase>& row)
+{
+    std::string name = std::string(row.param.where.name) + "_" + levelName(row.param.level) + "_";
+    for (char c : std::string(row.param.what.name)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, StreamAgainstCStream, ::testing::ValuesIn(cases(false)), caseName);
+INSTANTIATE_TEST_SUITE_P(Inputs, LinesAgainstCStream, ::testing::ValuesIn(cases(true)), caseName);
 
 // Windows looks for CR and Ctrl-Z with AVX2 where the processor has it;
 // both scans are held against the runtime there.

@@ -7,7 +7,14 @@
 #include <new>
 
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(TOKENFILE_PORTABLE)
+#define TOKENFILE_SSE2 1
 #include <emmintrin.h>
+// Wider copies are compiled for the processors that have them and chosen at
+// run time, which needs GCC's or clang's function targets.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TOKENFILE_WIDE_COPY 1
+#include <immintrin.h>
+#endif
 #endif
 
 namespace tokenfile {
@@ -172,6 +179,52 @@ wint_t inputStream::decodeLocale() noexcept
 
 namespace {
 
+copyLevel bestLevel() noexcept
+{
+#if defined(TOKENFILE_WIDE_COPY)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi")
+        && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")) {
+        return copyLevel::avx512;
+    }
+#endif
+#if defined(TOKENFILE_SSE2)
+    return copyLevel::sse2;
+#else
+    return copyLevel::plain;
+#endif
+}
+
+const copyLevel bestFound = bestLevel();
+// The level of every stream's line copy: a flag read on each copy, which
+// the processor predicts as well as a direct call, and which lets the
+// baseline copy stay inline.
+copyLevel copyLevelNow = bestFound;
+
+} // namespace
+
+copyLevel bestCopyLevel() noexcept
+{
+    return bestFound;
+}
+
+bool useCopyLevel(copyLevel level) noexcept
+{
+    // The plain copy stands alone only where the vector code is compiled out.
+#if defined(TOKENFILE_SSE2)
+    constexpr copyLevel lowest = copyLevel::sse2;
+#else
+    constexpr copyLevel lowest = copyLevel::plain;
+#endif
+    if (level < lowest || level > bestFound) {
+        return false;
+    }
+    copyLevelNow = level;
+    return true;
+}
+
+namespace {
+
 constexpr std::uint64_t eachByte(unsigned char value) noexcept
 {
     return 0x0101010101010101ULL * value;
@@ -187,9 +240,7 @@ inline std::uint64_t copyStops(std::uint64_t word, std::uint64_t highBits) noexc
     return zeroByte | (word & highBits);
 }
 
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TOKENFILE_PORTABLE)
-#define TOKENFILE_SSE2 1
-
+#if defined(TOKENFILE_SSE2)
 // Eight or sixteen bytes, zero-extended to 16-bit units, to characters.
 inline void storeUnits(wchar_t* out, __m128i units) noexcept
 {
@@ -249,6 +300,122 @@ inline void widenFew(wchar_t* out, const unsigned char* in, std::size_t count) n
 }
 #endif
 
+// The copy's last part wherever no wider step fits: the bytes from `done`
+// to `count` eight at a time, then one by one. The count copied in all.
+inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t done, std::size_t count,
+                             bool decodes) noexcept
+{
+    const std::uint64_t highBits = decodes ? eachByte(0x80) : 0;
+    for (; done + 8 <= count; done += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + done, sizeof word);
+        const std::uint64_t stops = copyStops(word, highBits);
+        if (stops == 0) {
+            widenEight(out + done, in + done);
+            continue;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            // The lowest mark is the first byte in memory that ends the copy.
+            std::size_t end = done + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+            if (in[end] == '\n') {
+                ++end;
+            }
+            for (; done < end; ++done) {
+                out[done] = static_cast<wchar_t>(in[done]);
+            }
+            return done;
+        }
+        break;
+    }
+    for (; done < count; ++done) {
+        const unsigned char byte = in[done];
+        if (decodes && byte >= 0x80) {
+            break;
+        }
+        out[done] = static_cast<wchar_t>(byte);
+        if (byte == '\n') {
+            return done + 1;
+        }
+    }
+    return done;
+}
+
+#if defined(TOKENFILE_SSE2)
+// Sixteen bytes at a time while none of them is a line feed or a byte to
+// decode.
+[[gnu::always_inline]] inline std::size_t copySse2(wchar_t* out, const unsigned char* in, std::size_t count,
+                                                   bool decodes) noexcept
+{
+    const __m128i feed = _mm_set1_epi8('\n');
+    const unsigned highBits = decodes ? 0xFFFF : 0;
+    std::size_t done = 0;
+    for (; done + 16 <= count; done += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
+        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)))
+            | (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & highBits);
+        if (stops != 0) {
+            std::size_t end = done + static_cast<std::size_t>(std::countr_zero(stops));
+            if (in[end] == '\n') {
+                ++end;
+            }
+            widenFew(out + done, in + done, end - done);
+            return end;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        storeUnits(out + done, _mm_unpacklo_epi8(bytes, zero));
+        storeUnits(out + done + 8, _mm_unpackhi_epi8(bytes, zero));
+    }
+    return copyWords(out, in, done, count, decodes);
+}
+#endif
+
+#if defined(TOKENFILE_WIDE_COPY)
+// Sixty-four bytes a step with AVX-512: the bytes past the count are masked
+// off (so the load reads nothing past the block) and the characters past the
+// stop are not stored, so no line length takes a branch of its own.
+[[gnu::target("avx512f,avx512bw,avx512vl,bmi,bmi2,popcnt")]] std::size_t copyAvx512(
+    wchar_t* out, const unsigned char* in, std::size_t count, bool decodes) noexcept
+{
+    const __m512i feed = _mm512_set1_epi8('\n');
+    const std::uint64_t highBits = decodes ? ~0ULL : 0;
+    std::size_t done = 0;
+    for (;;) {
+        const std::size_t rest = count - done;
+        const __mmask64 valid = rest >= 64 ? ~__mmask64{0} : _bzhi_u64(~0ULL, static_cast<unsigned>(rest));
+        const __m512i bytes = _mm512_maskz_loadu_epi8(valid, in + done);
+        const __mmask64 high = _mm512_movepi8_mask(bytes) & highBits;
+        const __mmask64 stops = _mm512_cmpeq_epi8_mask(bytes, feed) | high;
+        // Everything up to the first stop, a line feed included; all that
+        // is valid when nothing stops.
+        const __mmask64 taken = stops == 0 ? valid : _blsmsk_u64(stops) & ~high;
+        wchar_t* const to = out + done;
+        // The widening goes by the maskz forms: GCC 12 warns of the others'
+        // undefined starting value.
+        constexpr __mmask16 all = 0xFFFF;
+        if constexpr (sizeof(wchar_t) == 2) {
+            const __m256i low = _mm512_castsi512_si256(bytes);
+            const __m256i upper = _mm512_maskz_extracti64x4_epi64(0xF, bytes, 1);
+            _mm512_mask_storeu_epi16(to, static_cast<__mmask32>(taken), _mm512_maskz_cvtepu8_epi16(~0U, low));
+            _mm512_mask_storeu_epi16(to + 32, static_cast<__mmask32>(taken >> 32),
+                                     _mm512_maskz_cvtepu8_epi16(~0U, upper));
+        } else {
+            _mm512_mask_storeu_epi32(to, static_cast<__mmask16>(taken),
+                                     _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 0)));
+            _mm512_mask_storeu_epi32(to + 16, static_cast<__mmask16>(taken >> 16),
+                                     _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 1)));
+            _mm512_mask_storeu_epi32(to + 32, static_cast<__mmask16>(taken >> 32),
+                                     _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 2)));
+            _mm512_mask_storeu_epi32(to + 48, static_cast<__mmask16>(taken >> 48),
+                                     _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 3)));
+        }
+        if (stops != 0 || rest <= 64) {
+            return done + static_cast<std::size_t>(_mm_popcnt_u64(taken));
+        }
+        done += 64;
+    }
+}
+#endif
+
 } // namespace
 
 [[gnu::always_inline]] inline std::size_t inputStream::copyDirect(wchar_t* out, std::size_t room) noexcept
@@ -256,75 +423,21 @@ inline void widenFew(wchar_t* out, const unsigned char* in, std::size_t count) n
     const unsigned char* const first = m_Next;
     const std::size_t available = static_cast<std::size_t>(m_Limit - first);
     const std::size_t count = available < room ? available : room;
-    std::size_t done = 0;
-    // Copies up to `end`, the first byte that stops the copy, and the line
-    // feed if that is one.
-    auto finish = [&](std::size_t end) {
-        if (first[end] == '\n') {
-            ++end;
-        }
-        for (; done < end; ++done) {
-            out[done] = static_cast<wchar_t>(first[done]);
-        }
-        m_Next = first + done;
-        return done;
-    };
-
-#if defined(TOKENFILE_SSE2)
-    // Sixteen bytes at a time while none of them is a line feed or a byte
-    // to decode.
-    const __m128i feed = _mm_set1_epi8('\n');
-    const bool decodesHighBytes = m_DirectLimit == 0x80;
-    for (; done + 16 <= count; done += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + done));
-        auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
-        if (decodesHighBytes) {
-            stops |= static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        }
-        if (stops != 0) {
-            std::size_t end = done + static_cast<std::size_t>(std::countr_zero(stops));
-            if (first[end] == '\n') {
-                ++end;
-            }
-            widenFew(out + done, first + done, end - done);
-            m_Next = first + end;
-            return end;
-        }
-        const __m128i zero = _mm_setzero_si128();
-        storeUnits(out + done, _mm_unpacklo_epi8(bytes, zero));
-        storeUnits(out + done + 8, _mm_unpackhi_epi8(bytes, zero));
+    const bool decodes = m_DirectLimit == 0x80;
+    std::size_t copied;
+#if defined(TOKENFILE_WIDE_COPY)
+    if (copyLevelNow == copyLevel::avx512) {
+        copied = copyAvx512(out, first, count, decodes);
+    } else {
+        copied = copySse2(out, first, count, decodes);
     }
+#elif defined(TOKENFILE_SSE2)
+    copied = copySse2(out, first, count, decodes);
+#else
+    copied = copyWords(out, first, 0, count, decodes);
 #endif
-
-    // Eight bytes at a time likewise, for the rest.
-    const std::uint64_t highBits = m_DirectLimit == 0x80 ? eachByte(0x80) : 0;
-    for (; done + 8 <= count; done += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, first + done, sizeof word);
-        const std::uint64_t stops = copyStops(word, highBits);
-        if (stops == 0) {
-            widenEight(out + done, first + done);
-            continue;
-        }
-        if constexpr (std::endian::native == std::endian::little) {
-            // The lowest mark is the first byte in memory that ends the copy.
-            return finish(done + static_cast<std::size_t>(std::countr_zero(stops)) / 8);
-        }
-        break;
-    }
-    for (; done < count; ++done) {
-        const unsigned char byte = first[done];
-        if (byte >= m_DirectLimit) {
-            break;
-        }
-        out[done] = static_cast<wchar_t>(byte);
-        if (byte == '\n') {
-            ++done;
-            break;
-        }
-    }
-    m_Next = first + done;
-    return done;
+    m_Next = first + copied;
+    return copied;
 }
 
 bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept

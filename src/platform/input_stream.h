@@ -18,6 +18,16 @@
 
 namespace tokenfile {
 
+// The instructions that the streams' line copy uses, in order: each processor
+// gets the last one it has, chosen once when the library loads.
+enum class copyLevel { plain, sse2, avx512 };
+
+// Makes every stream's line copy use `level`, for the tests that go through
+// each; false, changing nothing, when this build or processor lacks it.
+bool useCopyLevel(copyLevel level) noexcept;
+// The level this processor is given.
+copyLevel bestCopyLevel() noexcept;
+
 class inputStream {
 public:
     // Why open() gave no stream.
