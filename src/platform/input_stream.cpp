@@ -300,8 +300,12 @@ inline void widenFew(wchar_t* out, const unsigned char* in, std::size_t count) n
 }
 #endif
 
-// The copy's last part wherever no wider step fits: the bytes from `done`
-// to `count` eight at a time, then one by one. The count copied in all.
+// The copies below take the bytes at `in` to characters, at most `count`,
+// stopping after a line feed and, when `decodes`, before a byte from 0x80
+// on; each returns the count copied.
+//
+// The plain copy, and the wider ones' last part where their step no longer
+// fits: the bytes from `done` on eight at a time, then one by one.
 inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t done, std::size_t count,
                              bool decodes) noexcept
 {
