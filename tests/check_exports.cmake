@@ -1,7 +1,8 @@
 # Fails unless the shared library LIBRARY defines exactly the six calls as
 # dynamic symbols, each under the version node TOKENFILE_1 as its default
-# version, as `NM -D --defined-only` reports them. Linux only (ELF dynamic
-# symbols and symbol versions).
+# version, as `NM -D --defined-only` reports them, and unless the Debian
+# symbols file SYMBOLS, when given, lists the same calls and node. Linux only
+# (ELF dynamic symbols and symbol versions).
 
 set(node TOKENFILE_1)
 set(calls openFileHandle closeFileHandle getLine getInt getDouble lastErrorMessage)
@@ -38,3 +39,25 @@ if(NOT exported STREQUAL expected OR NOT nodes STREQUAL node)
         "  found:    ${exported} (nodes ${nodes})\n${listing}")
 endif()
 message(STATUS "exports: ${exported}")
+
+# The symbols file: " name@node version" lines after its header lines.
+if(DEFINED SYMBOLS)
+    file(STRINGS "${SYMBOLS}" entries REGEX "^ ")
+    set(listed)
+    foreach(entry IN LISTS entries)
+        if(NOT entry MATCHES "^ ([^ @]+)@([^ ]+) [^ ]+$")
+            message(FATAL_ERROR "${SYMBOLS}: unexpected line '${entry}'")
+        endif()
+        if(NOT CMAKE_MATCH_2 STREQUAL node)
+            message(FATAL_ERROR "${SYMBOLS}: '${entry}' is not under ${node}")
+        endif()
+        if(NOT CMAKE_MATCH_1 STREQUAL node)
+            list(APPEND listed "${CMAKE_MATCH_1}@@${node}")
+        endif()
+    endforeach()
+    list(SORT listed)
+    if(NOT listed STREQUAL expected)
+        message(FATAL_ERROR "${SYMBOLS} lists other calls\n  expected: ${expected}\n  listed:   ${listed}")
+    endif()
+    message(STATUS "symbols file: ${listed}")
+endif()
