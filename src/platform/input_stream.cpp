@@ -374,6 +374,32 @@ inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t 
 #endif
 
 #if defined(TOKENFILE_WIDE_COPY)
+// The 64 bytes widened to characters, of which those whose bit is set in
+// `keep` are stored: all of them as plain stores, some by masked stores,
+// which are slower.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] [[gnu::always_inline]] inline void storeWidened(
+    wchar_t* to, __m512i bytes, __mmask64 keep) noexcept
+{
+    // The widening goes by the maskz forms: GCC 12 warns of the others'
+    // undefined starting value.
+    if constexpr (sizeof(wchar_t) == 2) {
+        const __m512i low = _mm512_maskz_cvtepu8_epi16(~0U, _mm512_castsi512_si256(bytes));
+        const __m512i high = _mm512_maskz_cvtepu8_epi16(~0U, _mm512_maskz_extracti64x4_epi64(0xF, bytes, 1));
+        _mm512_mask_storeu_epi16(to, static_cast<__mmask32>(keep), low);
+        _mm512_mask_storeu_epi16(to + 32, static_cast<__mmask32>(keep >> 32), high);
+    } else {
+        constexpr __mmask16 all = 0xFFFF;
+        _mm512_mask_storeu_epi32(to, static_cast<__mmask16>(keep),
+                                 _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 0)));
+        _mm512_mask_storeu_epi32(to + 16, static_cast<__mmask16>(keep >> 16),
+                                 _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 1)));
+        _mm512_mask_storeu_epi32(to + 32, static_cast<__mmask16>(keep >> 32),
+                                 _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 2)));
+        _mm512_mask_storeu_epi32(to + 48, static_cast<__mmask16>(keep >> 48),
+                                 _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 3)));
+    }
+}
+
 // Sixty-four bytes a step with AVX-512: the bytes past the count are masked
 // off (so the load reads nothing past the block) and the characters past the
 // stop are not stored, so no line length takes a branch of its own.
@@ -389,33 +415,16 @@ inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t 
         const __m512i bytes = _mm512_maskz_loadu_epi8(valid, in + done);
         const __mmask64 high = _mm512_movepi8_mask(bytes) & highBits;
         const __mmask64 stops = _mm512_cmpeq_epi8_mask(bytes, feed) | high;
+        if (stops == 0 && rest > 64) {
+            storeWidened(out + done, bytes, ~__mmask64{0});
+            done += 64;
+            continue;
+        }
         // Everything up to the first stop, a line feed included; all that
         // is valid when nothing stops.
         const __mmask64 taken = stops == 0 ? valid : _blsmsk_u64(stops) & ~high;
-        wchar_t* const to = out + done;
-        // The widening goes by the maskz forms: GCC 12 warns of the others'
-        // undefined starting value.
-        constexpr __mmask16 all = 0xFFFF;
-        if constexpr (sizeof(wchar_t) == 2) {
-            const __m256i low = _mm512_castsi512_si256(bytes);
-            const __m256i upper = _mm512_maskz_extracti64x4_epi64(0xF, bytes, 1);
-            _mm512_mask_storeu_epi16(to, static_cast<__mmask32>(taken), _mm512_maskz_cvtepu8_epi16(~0U, low));
-            _mm512_mask_storeu_epi16(to + 32, static_cast<__mmask32>(taken >> 32),
-                                     _mm512_maskz_cvtepu8_epi16(~0U, upper));
-        } else {
-            _mm512_mask_storeu_epi32(to, static_cast<__mmask16>(taken),
-                                     _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 0)));
-            _mm512_mask_storeu_epi32(to + 16, static_cast<__mmask16>(taken >> 16),
-                                     _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 1)));
-            _mm512_mask_storeu_epi32(to + 32, static_cast<__mmask16>(taken >> 32),
-                                     _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 2)));
-            _mm512_mask_storeu_epi32(to + 48, static_cast<__mmask16>(taken >> 48),
-                                     _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 3)));
-        }
-        if (stops != 0 || rest <= 64) {
-            return done + static_cast<std::size_t>(_mm_popcnt_u64(taken));
-        }
-        done += 64;
+        storeWidened(out + done, bytes, taken);
+        return done + static_cast<std::size_t>(_mm_popcnt_u64(taken));
     }
 }
 #endif
