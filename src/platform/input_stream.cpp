@@ -374,30 +374,49 @@ inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t 
 #endif
 
 #if defined(TOKENFILE_WIDE_COPY)
-// The 64 bytes widened to characters, of which those whose bit is set in
-// `keep` are stored: all of them as plain stores, some by masked stores,
-// which are slower.
+// The 64 bytes widened to characters, all of them stored.
 [[gnu::target("avx512f,avx512bw,avx512vl")]] [[gnu::always_inline]] inline void storeWidened(
-    wchar_t* to, __m512i bytes, __mmask64 keep) noexcept
+    wchar_t* to, __m512i bytes) noexcept
 {
     // The widening goes by the maskz forms: GCC 12 warns of the others'
     // undefined starting value.
     if constexpr (sizeof(wchar_t) == 2) {
-        const __m512i low = _mm512_maskz_cvtepu8_epi16(~0U, _mm512_castsi512_si256(bytes));
-        const __m512i high = _mm512_maskz_cvtepu8_epi16(~0U, _mm512_maskz_extracti64x4_epi64(0xF, bytes, 1));
-        _mm512_mask_storeu_epi16(to, static_cast<__mmask32>(keep), low);
-        _mm512_mask_storeu_epi16(to + 32, static_cast<__mmask32>(keep >> 32), high);
+        _mm512_storeu_si512(to, _mm512_maskz_cvtepu8_epi16(~0U, _mm512_castsi512_si256(bytes)));
+        const __m256i high = _mm512_maskz_extracti64x4_epi64(0xF, bytes, 1);
+        _mm512_storeu_si512(to + 32, _mm512_maskz_cvtepu8_epi16(~0U, high));
     } else {
         constexpr __mmask16 all = 0xFFFF;
-        _mm512_mask_storeu_epi32(to, static_cast<__mmask16>(keep),
-                                 _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 0)));
-        _mm512_mask_storeu_epi32(to + 16, static_cast<__mmask16>(keep >> 16),
-                                 _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 1)));
-        _mm512_mask_storeu_epi32(to + 32, static_cast<__mmask16>(keep >> 32),
-                                 _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 2)));
-        _mm512_mask_storeu_epi32(to + 48, static_cast<__mmask16>(keep >> 48),
-                                 _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 3)));
+        _mm512_storeu_si512(to, _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 0)));
+        _mm512_storeu_si512(to + 16, _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 1)));
+        _mm512_storeu_si512(to + 32, _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 2)));
+        _mm512_storeu_si512(to + 48, _mm512_maskz_cvtepu8_epi32(all, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 3)));
     }
+}
+
+// Sixteen bytes widened to characters, those whose bit is set in `keep`
+// stored by masked stores of 32 bytes, which are faster than masked stores
+// of 64.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] [[gnu::always_inline]] inline void storeSomeWidened(
+    wchar_t* to, __m128i piece, unsigned keep) noexcept
+{
+    if constexpr (sizeof(wchar_t) == 2) {
+        _mm256_mask_storeu_epi16(to, static_cast<__mmask16>(keep), _mm256_maskz_cvtepu8_epi16(0xFFFF, piece));
+    } else {
+        _mm256_mask_storeu_epi32(to, static_cast<__mmask8>(keep), _mm256_maskz_cvtepu8_epi32(0xFF, piece));
+        _mm256_mask_storeu_epi32(to + 8, static_cast<__mmask8>(keep >> 8),
+                                 _mm256_maskz_cvtepu8_epi32(0xFF, _mm_srli_si128(piece, 8)));
+    }
+}
+
+// The 64 bytes widened to characters, those whose bit is set in `keep`
+// stored.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] [[gnu::always_inline]] inline void storeWidened(
+    wchar_t* to, __m512i bytes, __mmask64 keep) noexcept
+{
+    storeSomeWidened(to, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 0), static_cast<unsigned>(keep));
+    storeSomeWidened(to + 16, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 1), static_cast<unsigned>(keep >> 16));
+    storeSomeWidened(to + 32, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 2), static_cast<unsigned>(keep >> 32));
+    storeSomeWidened(to + 48, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 3), static_cast<unsigned>(keep >> 48));
 }
 
 // Sixty-four bytes a step with AVX-512: the bytes past the count are masked
@@ -416,7 +435,7 @@ inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t 
         const __mmask64 high = _mm512_movepi8_mask(bytes) & highBits;
         const __mmask64 stops = _mm512_cmpeq_epi8_mask(bytes, feed) | high;
         if (stops == 0 && rest > 64) {
-            storeWidened(out + done, bytes, ~__mmask64{0});
+            storeWidened(out + done, bytes);
             done += 64;
             continue;
         }
