@@ -89,19 +89,35 @@ private:
 #endif
 };
 
+// The six calls as a host finds them in the loaded library.
+struct libraryCalls {
+    explicit libraryCalls(const loadedLibrary& library)
+        : open(library.find<decltype(openFileHandle)>("openFileHandle")),
+          close(library.find<decltype(closeFileHandle)>("closeFileHandle")),
+          line(library.find<decltype(getLine)>("getLine")), integer(library.find<decltype(getInt)>("getInt")),
+          real(library.find<decltype(getDouble)>("getDouble")),
+          message(library.find<decltype(lastErrorMessage)>("lastErrorMessage"))
+    {
+    }
+    bool allFound() const { return open && close && line && integer && real && message; }
+
+    decltype(openFileHandle)* open;
+    decltype(closeFileHandle)* close;
+    decltype(getLine)* line;
+    decltype(getInt)* integer;
+    decltype(getDouble)* real;
+    decltype(lastErrorMessage)* message;
+};
+
 TEST(SharedLibrary, HostLoadsTheLibraryAndUsesAllSixCalls)
 {
     loadedLibrary library;
     ASSERT_FALSE(library.path().empty()) << "TOKENFILE_LIBRARY is not set";
     ASSERT_TRUE(library.loaded()) << library.path() << ": " << loadedLibrary::error();
 
-    const auto open = library.find<decltype(openFileHandle)>("openFileHandle");
-    const auto close = library.find<decltype(closeFileHandle)>("closeFileHandle");
-    const auto line = library.find<decltype(getLine)>("getLine");
-    const auto integer = library.find<decltype(getInt)>("getInt");
-    const auto real = library.find<decltype(getDouble)>("getDouble");
-    const auto message = library.find<decltype(lastErrorMessage)>("lastErrorMessage");
-    ASSERT_TRUE(open && close && line && integer && real && message);
+    const libraryCalls calls(library);
+    ASSERT_TRUE(calls.allFound());
+    const auto [open, close, line, integer, real, message] = calls;
     // The symbols come from the loaded library, not from the core linked
     // into this test.
     EXPECT_NE(reinterpret_cast<void*>(open), reinterpret_cast<void*>(&openFileHandle));
@@ -184,12 +200,9 @@ TEST(SharedLibrary, TraceSwitchFoundInTheSymbolTableTurnsOnTheTrace)
     ASSERT_NE(getIntSymbolAddress, 0u) << "the library's symbol table has no getInt";
     loadedLibrary library;
     ASSERT_TRUE(library.loaded()) << library.path() << ": " << loadedLibrary::error();
-    const auto open = library.find<decltype(openFileHandle)>("openFileHandle");
-    const auto close = library.find<decltype(closeFileHandle)>("closeFileHandle");
-    const auto line = library.find<decltype(getLine)>("getLine");
-    const auto integer = library.find<decltype(getInt)>("getInt");
-    const auto real = library.find<decltype(getDouble)>("getDouble");
-    ASSERT_TRUE(open && close && line && integer && real);
+    const libraryCalls calls(library);
+    ASSERT_TRUE(calls.allFound());
+    const auto [open, close, line, integer, real, message] = calls;
     auto* const traceSwitch = reinterpret_cast<volatile bool*>(
         reinterpret_cast<std::uintptr_t>(integer) + (traceSwitchSymbolAddress - getIntSymbolAddress));
     ASSERT_FALSE(*traceSwitch) << "the switch must be off at load";

@@ -24,28 +24,31 @@ namespace {
     return rejectHandle(handle, messages::getLineOutOfRange, messages::getLineInvalid);
 }
 
-[[gnu::always_inline]] inline int32_t readInt(int32_t handle, int32_t* value) noexcept
+// The token calls: the handle's messages are the caller's own, and a null
+// value pointer is a read error.
+template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
+[[gnu::always_inline]] inline int32_t readToken(int32_t handle, Value* value, const wchar_t* outOfRange,
+                                                const wchar_t* invalid) noexcept
 {
     fileInfo* record = findRecord(handle);
     if (record == nullptr) [[unlikely]] {
-        return rejectHandle(handle, messages::getIntOutOfRange, messages::getIntInvalid);
+        return rejectHandle(handle, outOfRange, invalid);
     }
     if (value == nullptr) [[unlikely]] {
         return failWith(messages::readError);
     }
-    return record->getInt(value);
+    return (record->*read)(value);
+}
+
+[[gnu::always_inline]] inline int32_t readInt(int32_t handle, int32_t* value) noexcept
+{
+    return readToken<int32_t, &fileInfo::getInt>(handle, value, messages::getIntOutOfRange, messages::getIntInvalid);
 }
 
 [[gnu::always_inline]] inline int32_t readDouble(int32_t handle, double* value) noexcept
 {
-    fileInfo* record = findRecord(handle);
-    if (record == nullptr) [[unlikely]] {
-        return rejectHandle(handle, messages::getDoubleOutOfRange, messages::getDoubleInvalid);
-    }
-    if (value == nullptr) [[unlikely]] {
-        return failWith(messages::readError);
-    }
-    return record->getDouble(value);
+    return readToken<double, &fileInfo::getDouble>(handle, value, messages::getDoubleOutOfRange,
+                                                    messages::getDoubleInvalid);
 }
 
 [[gnu::noinline, gnu::cold]] int32_t tracedGetLine(int32_t handle, wchar_t* buffer, int32_t size) noexcept

@@ -11,11 +11,6 @@ std::vector<fileInfo*> fileTable;
 
 namespace {
 
-bool inRange(int32_t handle) noexcept
-{
-    return handle >= 0 && static_cast<std::size_t>(handle) < fileTable.size();
-}
-
 // Places `record` in the lowest empty slot, appending one if none is free.
 // Throws std::bad_alloc when the table cannot grow.
 int32_t place(fileInfo* record)

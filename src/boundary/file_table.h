@@ -22,13 +22,19 @@ int32_t openFile(const wchar_t* fileName, int32_t* handle) noexcept;
 // Empties the slot and destroys its record; 1, or 0 with the message.
 int32_t closeFile(int32_t handle) noexcept;
 
+// Whether `handle` names a slot of the table, empty or not. A negative
+// handle is out of range as an unsigned number too, so one comparison
+// does.
+inline bool inRange(int32_t handle) noexcept
+{
+    return static_cast<std::uint32_t>(handle) < fileTable.size();
+}
+
 // The record of `handle`; nullptr for a handle out of range or an empty
 // slot. Inline, since every reading call makes this check.
 inline fileInfo* findRecord(int32_t handle) noexcept
 {
-    // A negative handle is out of range as an unsigned number too.
-    const auto slot = static_cast<std::uint32_t>(handle);
-    return slot < fileTable.size() ? fileTable[slot] : nullptr;
+    return inRange(handle) ? fileTable[static_cast<std::uint32_t>(handle)] : nullptr;
 }
 
 // Where findRecord() found nothing: records the caller's message for a

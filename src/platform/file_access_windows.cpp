@@ -13,10 +13,9 @@
 
 #include <windows.h>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-#if defined(__GNUC__) && defined(__x86_64__)
+#include "platform/vector_support.h"
+
+#if defined(TOKENFILE_SSE2) && defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define TOKENFILE_AVX2_SCAN 1
 #endif
@@ -34,7 +33,7 @@ HANDLE systemHandle(const textFile& file) noexcept
     return reinterpret_cast<HANDLE>(file.handle);
 }
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(TOKENFILE_SSE2)
 // Marks the bytes of `bytes` that are a CR or a Ctrl-Z.
 inline __m128i stopBytes(__m128i bytes) noexcept
 {
@@ -91,7 +90,7 @@ const unsigned char* firstStop(const unsigned char* text, std::size_t count) noe
         p = skipPlainAvx2(p, end);
     }
 #endif
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(TOKENFILE_SSE2)
     for (; end - p >= 64; p += 64) {
         const auto* v = reinterpret_cast<const __m128i*>(p);
         const __m128i low = _mm_or_si128(stopBytes(_mm_loadu_si128(v)), stopBytes(_mm_loadu_si128(v + 1)));
@@ -143,7 +142,7 @@ std::size_t toText(textFile& file, unsigned char* text, std::size_t count, bool 
     const unsigned char* const end = text + count;
     unsigned char* out = text + (in - text);
     while (in != end) {
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(TOKENFILE_SSE2)
         // Sixteen bytes at a time; of the sixteen that hold the next CR or
         // Ctrl-Z, those before it.
         while (end - in >= 16) {

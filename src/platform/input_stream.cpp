@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TOKENFILE_PORTABLE)
-#define TOKENFILE_SSE2 1
-#include <emmintrin.h>
+#include "platform/vector_support.h"
+
+#if defined(TOKENFILE_SSE2)
 // Wider copies are compiled for the processors that have them and chosen at
 // run time, which needs GCC's or clang's function targets.
 #if defined(__GNUC__) && defined(__x86_64__)

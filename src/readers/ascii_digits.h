@@ -7,15 +7,12 @@
 // together, combined pairwise (times 10 plus the next), and the four pairs
 // then combined by two multiplications with packed powers of 100.
 
+#include "platform/vector_support.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TOKENFILE_PORTABLE)
-#define TOKENFILE_VECTOR_DIGITS 1
-#include <emmintrin.h>
-#endif
 
 namespace tokenfile {
 
@@ -92,7 +89,7 @@ template <bool lastTwoByDigit = false>
     return next;
 }
 
-#if defined(TOKENFILE_VECTOR_DIGITS)
+#if defined(TOKENFILE_SSE2)
 namespace vectorDigits {
 
 // The inverse of an odd number modulo 2^64, by Newton's iteration (each

@@ -22,6 +22,13 @@ inline std::uint64_t addDigit(std::uint64_t value, unsigned digit) noexcept
     return value > largest ? value : value * 10 + digit;
 }
 
+// Whether the buffer holds a digit at `start`, where a number read from the
+// buffer begins.
+inline bool startsNumber(const tokenCursor& cursor, const unsigned char* start) noexcept
+{
+    return start != cursor.limit() && isAsciiDigit(*start);
+}
+
 // Takes the number that ends at `end`, with the character after it, which
 // ends it and is consumed.
 [[gnu::always_inline]] inline int32_t takeNumber(tokenCursor& cursor, const unsigned char* end, std::uint64_t number,
@@ -93,7 +100,7 @@ inline std::uint64_t addDigit(std::uint64_t value, unsigned digit) noexcept
 {
     tokenCursor cursor(record);
     const unsigned char* const limit = cursor.limit();
-#if defined(TOKENFILE_VECTOR_DIGITS)
+#if defined(TOKENFILE_SSE2)
     if (limit - start >= 16) [[likely]] {
         // A single digit needs no conversion step: a test of the byte
         // after it.
@@ -121,7 +128,7 @@ inline std::uint64_t addDigit(std::uint64_t value, unsigned digit) noexcept
 {
     tokenCursor cursor(record);
     const unsigned char* const start = cursor.skipBufferedSpace();
-    if (start == cursor.limit() || !isAsciiDigit(*start)) {
+    if (!startsNumber(cursor, start)) {
         return readIntSlowly(record, value);
     }
     return readBufferedInt(record, start, value);
@@ -133,7 +140,7 @@ int32_t fileInfo::getInt(int32_t* value) noexcept
 {
     tokenCursor cursor(*this);
     const unsigned char* const start = cursor.next();
-    if (start != cursor.limit() && isAsciiDigit(*start)) [[likely]] {
+    if (startsNumber(cursor, start)) [[likely]] {
         return readBufferedInt(*this, start, value);
     }
     return readIntAfterBlanks(*this, value);
