@@ -8,9 +8,6 @@ if(TOKENFILE_BUILD_FUZZERS AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 
 if(TOKENFILE_SANITIZE OR TOKENFILE_BUILD_FUZZERS)
-    if(MSVC)
-        message(FATAL_ERROR "the sanitizer builds need GCC or clang")
-    endif()
     set(tokenfile_sanitizer_flags
         -fsanitize=address,undefined
         -fno-sanitize-recover=all

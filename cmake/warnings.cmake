@@ -1,9 +1,6 @@
-# The project's warning set, applied target by target.
+# The project's warning set, applied target by target. The library and its
+# programs are built with GCC or clang only (MinGW-w64 for Windows).
 function(tokenfile_warnings target)
-    if(MSVC)
-        target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${TOKENFILE_WARNINGS_AS_ERRORS}>:/WX>)
-    else()
-        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
-            $<$<BOOL:${TOKENFILE_WARNINGS_AS_ERRORS}>:-Werror>)
-    endif()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+        $<$<BOOL:${TOKENFILE_WARNINGS_AS_ERRORS}>:-Werror>)
 endfunction()
