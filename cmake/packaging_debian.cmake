@@ -25,14 +25,13 @@ This package holds the shared library, its header, the CMake package
 # The loader's cache is refreshed by libc's ldconfig trigger, not by
 # maintainer scripts (the empty postinst and postrm keep CPack from writing
 # scripts that call ldconfig). The symbols file lets packages built against
-# this one depend on the version that brought the calls they use.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/symbols.in
-    "${PROJECT_BINARY_DIR}/debian/symbols" @ONLY)
+# this one depend on the version that brought the calls they use; it is made
+# with the export files (export_files.cmake).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     "${CMAKE_CURRENT_LIST_DIR}/debian/triggers"
     "${CMAKE_CURRENT_LIST_DIR}/debian/postinst"
     "${CMAKE_CURRENT_LIST_DIR}/debian/postrm"
-    "${PROJECT_BINARY_DIR}/debian/symbols")
+    "${TOKENFILE_SYMBOLS_FILE}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # dpkg-deb's default (xz) for the payload; files owned by root.
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -26,7 +26,7 @@ if(TOKENFILE_SHARED)
         NAMES llvm-dlltool-14 llvm-dlltool ${TOKENFILE_MINGW_TRIPLE}-dlltool ${CMAKE_DLLTOOL}
         DOC "dlltool that makes the MSVC import library tokenfile.lib"
         REQUIRED)
-    set(tokenfile_def ${PROJECT_SOURCE_DIR}/src/tokenfile.def)
+    set(tokenfile_def ${TOKENFILE_DEF_FILE})
     set(tokenfile_msvc_implib ${PROJECT_BINARY_DIR}/msvc/tokenfile.lib)
     add_custom_command(OUTPUT ${tokenfile_msvc_implib}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/msvc

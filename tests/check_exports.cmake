@@ -1,11 +1,13 @@
-# Fails unless the shared library LIBRARY defines exactly the six calls as
-# dynamic symbols, each under the version node TOKENFILE_1 as its default
-# version, as `NM -D --defined-only` reports them, and unless the Debian
-# symbols file SYMBOLS, when given, lists the same calls and node. Linux only
+# Fails unless the shared library LIBRARY defines exactly the calls of the
+# export list EXPORTS (cmake/exports.cmake) as dynamic symbols, each under the
+# list's version node as its default version, as `NM -D --defined-only`
+# reports them, and unless the Debian symbols file SYMBOLS, when given, lists
+# the same calls and node with the releases that brought them. Linux only
 # (ELF dynamic symbols and symbol versions).
 
-set(node TOKENFILE_1)
-set(calls openFileHandle closeFileHandle getLine getInt getDouble lastErrorMessage)
+include("${EXPORTS}")
+set(node ${TOKENFILE_EXPORT_NODE})
+set(calls ${TOKENFILE_EXPORTS})
 
 execute_process(
     COMMAND "${NM}" -D --defined-only "${LIBRARY}"
@@ -40,19 +42,28 @@ if(NOT exported STREQUAL expected OR NOT nodes STREQUAL node)
 endif()
 message(STATUS "exports: ${exported}")
 
-# The symbols file: " name@node version" lines after its header lines.
+# The symbols file: " name@node version" lines after its header lines, the
+# version being the release that brought the call (or the node).
 if(DEFINED SYMBOLS)
     file(STRINGS "${SYMBOLS}" entries REGEX "^ ")
     set(listed)
     foreach(entry IN LISTS entries)
-        if(NOT entry MATCHES "^ ([^ @]+)@([^ ]+) [^ ]+$")
+        if(NOT entry MATCHES "^ ([^ @]+)@([^ ]+) ([^ ]+)$")
             message(FATAL_ERROR "${SYMBOLS}: unexpected line '${entry}'")
         endif()
+        set(name "${CMAKE_MATCH_1}")
+        set(version "${CMAKE_MATCH_3}")
         if(NOT CMAKE_MATCH_2 STREQUAL node)
             message(FATAL_ERROR "${SYMBOLS}: '${entry}' is not under ${node}")
         endif()
-        if(NOT CMAKE_MATCH_1 STREQUAL node)
-            list(APPEND listed "${CMAKE_MATCH_1}@@${node}")
+        if(name STREQUAL node)
+            set(since "${TOKENFILE_EXPORT_NODE_SINCE}")
+        else()
+            list(APPEND listed "${name}@@${node}")
+            set(since "${TOKENFILE_EXPORT_SINCE_${name}}")
+        endif()
+        if(NOT version STREQUAL since)
+            message(FATAL_ERROR "${SYMBOLS}: '${entry}' should give ${since}, the release that brought it")
         endif()
     endforeach()
     list(SORT listed)

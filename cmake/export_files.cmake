@@ -1,0 +1,38 @@
+# Makes the linkers' export files and the Debian symbols file from the one
+# list of exported calls (exports.cmake), into the build tree at configure
+# time:
+#   TOKENFILE_DEF_FILE      tokenfile.def, the DLL's module definition file,
+#                           from which the MSVC import library is made; the
+#                           Windows kit ships it
+#   TOKENFILE_MAP_FILE      tokenfile.map, the ELF version script
+#   TOKENFILE_SYMBOLS_FILE  the .deb's symbols file, which the export check
+#                           compares with the library as well
+# Editing the list reruns the configure step, since it is included here.
+
+include(${CMAKE_CURRENT_LIST_DIR}/exports.cmake)
+
+# Each file's lines, joined with line feeds (the map's lines end in ";",
+# at which a CMake list would split them); the templates end the last line.
+set(tokenfile_def_exports)
+set(tokenfile_map_exports)
+foreach(call IN LISTS TOKENFILE_EXPORTS)
+    string(APPEND tokenfile_def_exports "    ${call}\n")
+    string(APPEND tokenfile_map_exports "    ${call};\n")
+endforeach()
+# Debian's order: the calls by name, then the version node itself.
+set(tokenfile_debian_symbols)
+set(tokenfile_sorted_exports ${TOKENFILE_EXPORTS})
+list(SORT tokenfile_sorted_exports)
+foreach(call IN LISTS tokenfile_sorted_exports)
+    string(APPEND tokenfile_debian_symbols " ${call}@${TOKENFILE_EXPORT_NODE} ${TOKENFILE_EXPORT_SINCE_${call}}\n")
+endforeach()
+string(APPEND tokenfile_debian_symbols " ${TOKENFILE_EXPORT_NODE}@${TOKENFILE_EXPORT_NODE} ${TOKENFILE_EXPORT_NODE_SINCE}")
+string(REGEX REPLACE "\n$" "" tokenfile_def_exports "${tokenfile_def_exports}")
+string(REGEX REPLACE "\n$" "" tokenfile_map_exports "${tokenfile_map_exports}")
+
+set(TOKENFILE_DEF_FILE ${PROJECT_BINARY_DIR}/exports/tokenfile.def)
+set(TOKENFILE_MAP_FILE ${PROJECT_BINARY_DIR}/exports/tokenfile.map)
+set(TOKENFILE_SYMBOLS_FILE ${PROJECT_BINARY_DIR}/debian/symbols)
+configure_file(${PROJECT_SOURCE_DIR}/src/tokenfile.def.in ${TOKENFILE_DEF_FILE} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/src/tokenfile.map.in ${TOKENFILE_MAP_FILE} @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/symbols.in ${TOKENFILE_SYMBOLS_FILE} @ONLY)

@@ -1,0 +1,31 @@
+# The library's exported calls: the one list from which the configure step
+# makes the DLL's module definition file, the ELF version script and the
+# Debian symbols file (cmake/export_files.cmake), and against which the
+# export checks compare the built libraries. Plain data, so that the check
+# scripts (cmake -P) include it too.
+#
+# Every call carries the ELF version node TOKENFILE_EXPORT_NODE. One line a
+# call: its name and the release that brought it, which the Debian symbols
+# file gives as the least version a package using the call depends on. What
+# else an export file needs to know of a call goes on its line as another
+# keyword.
+
+set(TOKENFILE_EXPORT_NODE TOKENFILE_1)
+set(TOKENFILE_EXPORT_NODE_SINCE 1.0.0)
+
+set(TOKENFILE_EXPORTS)
+function(tokenfile_export name)
+    cmake_parse_arguments(PARSE_ARGV 1 export "" "SINCE" "")
+    if(NOT export_SINCE OR export_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "tokenfile_export(${name} ${ARGN}): expected tokenfile_export(<name> SINCE <version>)")
+    endif()
+    set(TOKENFILE_EXPORTS ${TOKENFILE_EXPORTS} ${name} PARENT_SCOPE)
+    set(TOKENFILE_EXPORT_SINCE_${name} ${export_SINCE} PARENT_SCOPE)
+endfunction()
+
+tokenfile_export(openFileHandle   SINCE 1.0.0)
+tokenfile_export(closeFileHandle  SINCE 1.0.0)
+tokenfile_export(getLine          SINCE 1.0.0)
+tokenfile_export(getInt           SINCE 1.0.0)
+tokenfile_export(getDouble        SINCE 1.0.0)
+tokenfile_export(lastErrorMessage SINCE 1.0.0)
