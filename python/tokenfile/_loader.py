@@ -1,0 +1,145 @@
+"""Finding and loading the tokenfile library: the search order, the ctypes
+prototypes of its six calls, and the one lock that every call through the
+module takes."""
+
+from __future__ import annotations
+
+import ctypes
+import ctypes.util
+import os
+import sys
+import threading
+from typing import TYPE_CHECKING, Dict, Iterable, Iterator, List, NoReturn, Optional, Tuple, Union
+
+from ._errors import TokenFileError
+
+if TYPE_CHECKING:
+    LibraryPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+
+LIBRARY_VARIABLE = "TOKENFILE_LIBRARY"
+
+# Serializes every call of the library made through this module. Reentrant,
+# because a TokenFile collected while the lock is held closes its handle on
+# the same thread.
+lock = threading.RLock()
+
+# lastErrorMessage() writes exactly 255 characters and no terminator when the
+# message is that long; the extra one keeps the buffer terminated.
+_MESSAGE_ROOM = 255
+
+
+def _file_names() -> List[str]:
+    """The library's file names that the loader may find on its own."""
+    if sys.platform == "win32":
+        return ["tokenfile.dll"]
+    return ["libtokenfile.so.1", "libtokenfile.so"]
+
+
+def _bundled() -> List[str]:
+    """The library files that came inside this package."""
+    folder = os.path.dirname(os.path.abspath(__file__))
+    return [path for path in (os.path.join(folder, name) for name in _file_names())
+            if os.path.exists(path)]
+
+
+def _declare(raw: ctypes.CDLL) -> ctypes.CDLL:
+    """Gives each call its exact argument and result types, so that ctypes
+    converts and checks arguments instead of guessing."""
+    c_int32 = ctypes.c_int32
+    signatures = {
+        "openFileHandle": [ctypes.c_wchar_p, ctypes.POINTER(c_int32)],
+        "closeFileHandle": [c_int32],
+        "getLine": [c_int32, ctypes.POINTER(ctypes.c_wchar), c_int32],
+        "getInt": [c_int32, ctypes.POINTER(c_int32)],
+        "getDouble": [c_int32, ctypes.POINTER(ctypes.c_double)],
+        "lastErrorMessage": [ctypes.POINTER(ctypes.c_wchar)],
+    }
+    for name, argtypes in signatures.items():
+        function = getattr(raw, name)
+        function.argtypes = argtypes
+        function.restype = c_int32
+    return raw
+
+
+class Library:
+    """The loaded library. ``raw`` holds the six calls as ctypes functions
+    (calling them directly bypasses ``tokenfile.lock``); ``path`` is what
+    was handed to the loader."""
+
+    path: str
+    raw: ctypes.CDLL
+
+    def __init__(self, path: str) -> None:
+        self.path = path
+        self.raw = _declare(ctypes.CDLL(path))
+        # A second view of the same loaded library, for TokenFile's reads;
+        # the loader hands out the same library again, not a second copy.
+        unchecked = ctypes.CDLL(path)
+        self._unchecked = (unchecked.getLine, unchecked.getInt, unchecked.getDouble)
+
+    def last_error(self) -> str:
+        """The last recorded message, as lastErrorMessage() gives it."""
+        with lock:
+            return self._last_error()
+
+    def fail(self) -> NoReturn:
+        """Raises TokenFileError with the last recorded message."""
+        raise TokenFileError(self.last_error())
+
+    def _last_error(self) -> str:
+        # The caller holds the lock since the call that failed.
+        buffer = ctypes.create_unicode_buffer(_MESSAGE_ROOM + 1)
+        self.raw.lastErrorMessage(buffer)
+        return buffer.value
+
+
+_loaded: Dict[str, Library] = {}
+# The key under which the library found by the search is kept, so that the
+# search (which may start programs) runs once.
+_SEARCHED = "\0search"
+
+
+def _search() -> Iterator[Tuple[str, str]]:
+    """Where to look when no path is named: each place and how it came up."""
+    for bundled in _bundled():
+        yield bundled, "bundled"
+    found = ctypes.util.find_library("tokenfile")
+    if found:
+        yield found, "found by ctypes.util.find_library"
+    for name in _file_names():
+        yield name, "the loader's search"
+
+
+def load_library(path: Optional[LibraryPath] = None) -> Library:
+    """Loads the library once per path and returns it as a Library.
+
+    ``path`` names the library file; without it the variable
+    TOKENFILE_LIBRARY is used, then the copy bundled in the package, then
+    the system's usual search. Raises OSError naming what was tried when no
+    library can be loaded."""
+    key = None
+    if path is not None:
+        candidates: Iterable[Tuple[str, str]] = [(os.fsdecode(path), "given")]
+    elif os.environ.get(LIBRARY_VARIABLE):
+        candidates = [(os.environ[LIBRARY_VARIABLE], "named by %s" % LIBRARY_VARIABLE)]
+    else:
+        key = _SEARCHED
+        candidates = _search()
+    tried = []
+    with lock:
+        if key in _loaded:
+            return _loaded[key]
+        for candidate, origin in candidates:
+            library = _loaded.get(candidate)
+            if library is None:
+                try:
+                    library = Library(candidate)
+                except OSError as error:
+                    tried.append("%s (%s): %s" % (candidate, origin, error))
+                    continue
+                _loaded[candidate] = library
+            if key is not None:
+                _loaded[key] = library
+            return library
+    raise OSError("the tokenfile library could not be loaded; tried %s. Set %s to the "
+                  "library file's path." % ("; ".join(tried), LIBRARY_VARIABLE))
