@@ -1,8 +1,8 @@
 # The library's exported calls: the one list from which the configure step
 # makes the DLL's module definition file, the ELF version script and the
 # Debian symbols file (cmake/export_files.cmake), and against which the
-# export checks compare the built libraries. Plain data, so that the check
-# scripts (cmake -P) include it too.
+# export checks compare the built libraries. It makes no targets, so that
+# the check scripts (cmake -P) can include it too.
 #
 # Every call carries the ELF version node TOKENFILE_EXPORT_NODE. One line a
 # call: its name and the release that brought it, which the Debian symbols
