@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -40,6 +41,11 @@ struct contender {
 
 // The first contender is ours; the one whose role is limit is its limit.
 struct readerRace {
+    readerRace(const char* reader_, fs::path file_, double target_, std::vector<contender> field_)
+        : reader(reader_), file(std::move(file_)), target(target_), field(std::move(field_))
+    {
+    }
+
     const char* reader;
     fs::path file;
     double target; // the least share of its limit that ours should reach
@@ -151,30 +157,30 @@ int raceRun(const library& api, const fileSet& files, int rounds, std::size_t bu
     fileImage longImage(files.longLines);
 
     auto integerRace = [&](const char* reader, const fs::path& file, fileImage& image, double target) {
-        return readerRace{reader, file, target,
+        return readerRace(reader, file, target,
                           {{"getInt", [&api, file] { return oursIntegers(api, file); }, role::ours},
                            {"fwscanf(L\"%d\") loop", [file] { return scanIntegers(file); }},
                            {"std::wifstream >> int", [file] { return streamNumbers<int>(file); }},
-                           {"limit: read(), 8 digits a step", [&image] { return integersLimit(image); }, role::limit}}};
+                           {"limit: read(), 8 digits a step", [&image] { return integersLimit(image); }, role::limit}});
     };
     auto lineRace = [&](const char* reader, const fs::path& file, fileImage& image) {
-        return readerRace{
+        return readerRace(
             reader, file, 0.95,
             {{"getLine", [&api, &buffer, file] { return oursLines(api, file, buffer); }, role::ours},
              {"fgetws loop", [&buffer, file] { return fgetwsLines(file, buffer); }},
              {"std::getline(wifstream) (chars)", [file] { return streamLines(file); }, role::peer, false},
              {"limit: read(), memchr, widen",
               [&image, &limitBuffer] { return linesLimit(image, limitBuffer.data(), limitBuffer.size()); },
-              role::limit}}};
+              role::limit}});
     };
     std::vector<readerRace> races{
         integerRace("integers", files.integers, integerImage, 0.85),
         integerRace("digits", files.digits, digitImage, 0.6),
-        {"reals", files.reals, 0.85,
-         {{"getDouble", [&api, &files] { return oursReals(api, files.reals); }, role::ours},
-          {"fwscanf(L\"%lf\") loop", [&files] { return scanReals(files.reals); }},
-          {"std::wifstream >> double", [&files] { return streamNumbers<double>(files.reals); }},
-          {"limit: read(), std::from_chars", [&realImage] { return realsLimit(realImage); }, role::limit}}},
+        readerRace("reals", files.reals, 0.85,
+                   {{"getDouble", [&api, &files] { return oursReals(api, files.reals); }, role::ours},
+                    {"fwscanf(L\"%lf\") loop", [&files] { return scanReals(files.reals); }},
+                    {"std::wifstream >> double", [&files] { return streamNumbers<double>(files.reals); }},
+                    {"limit: read(), std::from_chars", [&realImage] { return realsLimit(realImage); }, role::limit}}),
         lineRace("integer lines", files.integers, integerImage),
         lineRace("short lines", files.shortLines, shortImage),
         lineRace("long lines", files.longLines, longImage),

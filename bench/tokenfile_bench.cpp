@@ -47,7 +47,7 @@ struct options {
     bool placement = false;
     std::size_t step = 16;
     int passes = 5;
-    long child = -1; // the heap shift of a placement run's child
+    long child = -1;  // the heap shift of a placement run's child
     std::string only; // run just the race whose name starts with this
 };
 
@@ -124,9 +124,9 @@ int main(int argc, char** argv)
     fs::create_directories(o.dir);
 
     std::printf("generating %" PRIu64 " MB per file in %s\n", o.megabytes, bench::shown(o.dir).c_str());
-    const bench::fileChoice choice = o.memory  ? bench::fileChoice::integers
-        : o.placement                           ? bench::fileChoice::placement
-                                                : bench::fileChoice::all;
+    const bench::fileChoice choice = o.memory ? bench::fileChoice::integers
+        : o.placement                         ? bench::fileChoice::placement
+                                              : bench::fileChoice::all;
     const bench::fileSet files = bench::makeFiles(o.dir, o.megabytes * 1000000, choice);
     int status = 0;
     if (o.memory) {
