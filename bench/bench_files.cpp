@@ -1,0 +1,102 @@
+// Writes the benchmark's files from a fixed seed, so that every run reads the same text.
+
+#include "bench_files.h"
+
+#include "bench_platform.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+
+namespace bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes `lines` (each made by `makeLine`) until the file holds `bytes`.
+void generate(const fs::path& path, std::uint64_t bytes, const std::function<void(std::string&)>& makeLine)
+{
+    std::FILE* file = openFile(path, "wb");
+    if (file == nullptr) {
+        std::perror(shown(path).c_str());
+        std::exit(1);
+    }
+    std::string chunk;
+    std::uint64_t written = 0;
+    while (written < bytes) {
+        chunk.clear();
+        while (chunk.size() < (1U << 20) && written + chunk.size() < bytes) {
+            makeLine(chunk);
+        }
+        std::fwrite(chunk.data(), 1, chunk.size(), file);
+        written += chunk.size();
+    }
+    std::fclose(file);
+}
+
+} // namespace
+
+fileSet makeFiles(const fs::path& dir, std::uint64_t bytes, fileChoice choice)
+{
+    fileSet files{dir / "integers.txt", dir / "digits.txt", dir / "reals.txt", dir / "short_lines.txt",
+                  dir / "long_lines.txt"};
+    std::mt19937_64 random(20261220);
+
+    // Ten-digit numbers, eight to a line.
+    generate(files.integers, bytes, [&](std::string& out) {
+        std::uniform_int_distribution<std::uint32_t> value(1000000000, INT32_MAX);
+        for (int i = 0; i < 8; ++i) {
+            out += std::to_string(value(random));
+            out += i == 7 ? '\n' : ' ';
+        }
+    });
+    auto textLine = [&](std::string& out, std::size_t shortest, std::size_t longest) {
+        std::uniform_int_distribution<std::size_t> length(shortest, longest);
+        std::uniform_int_distribution<int> letter(' ', '~');
+        for (std::size_t n = length(random); n != 0; --n) {
+            out += static_cast<char>(letter(random));
+        }
+        out += '\n';
+    };
+    if (choice == fileChoice::placement) {
+        generate(files.longLines, bytes, [&](std::string& out) { textLine(out, 1000, 30000); });
+    }
+    if (choice != fileChoice::all) {
+        return files;
+    }
+    // One-digit numbers, eight to a line.
+    generate(files.digits, bytes, [&](std::string& out) {
+        std::uniform_int_distribution<int> value(0, 9);
+        for (int i = 0; i < 8; ++i) {
+            out += static_cast<char>('0' + value(random));
+            out += i == 7 ? '\n' : ' ';
+        }
+    });
+    generate(files.reals, bytes, [&](std::string& out) {
+        // Magnitudes from 2^-10 to 2^50 keep %.17g in plain notation: the
+        // readers take no sign, so "1e-05" would be two tokens.
+        std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+        std::uniform_int_distribution<int> exponent(-10, 50);
+        char text[64];
+        for (int i = 0; i < 8; ++i) {
+            std::snprintf(text, sizeof text, "%.17g", std::ldexp(mantissa(random), exponent(random)));
+            out += text;
+            out += i == 7 ? '\n' : ' ';
+        }
+    });
+    generate(files.shortLines, bytes, [&](std::string& out) { textLine(out, 0, 80); });
+    generate(files.longLines, bytes, [&](std::string& out) { textLine(out, 1000, 30000); });
+    return files;
+}
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace bench

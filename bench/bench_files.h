@@ -1,0 +1,24 @@
+#pragma once
+// The generated files every mode reads: integers, digits, reals, short and long lines.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace bench {
+
+struct fileSet {
+    std::filesystem::path integers, digits, reals, shortLines, longLines;
+};
+
+// Which files a run needs.
+enum class fileChoice { all, integers, placement };
+
+// Writes the files `choice` needs into `dir`, each of `bytes` bytes, the same
+// on every run.
+fileSet makeFiles(const std::filesystem::path& dir, std::uint64_t bytes, fileChoice choice);
+
+// The whole file as bytes.
+std::string slurp(const std::filesystem::path& path);
+
+} // namespace bench

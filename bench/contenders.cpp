@@ -1,0 +1,171 @@
+// The racing readers: each reads a whole file and tallies what it read.
+
+#include "contenders.h"
+
+#include "bench_platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <fstream>
+#include <type_traits>
+
+namespace bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename Function>
+bool lookUp(void* module, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(findSymbol(module, name));
+    if (function == nullptr) {
+        std::fprintf(stderr, "the library has no %s\n", name);
+    }
+    return function != nullptr;
+}
+
+} // namespace
+
+bool load(const std::string& path, library& api)
+{
+    void* module = loadLibrary(path);
+    if (module == nullptr) {
+        return false;
+    }
+    return lookUp(module, "openFileHandle", api.open) && lookUp(module, "closeFileHandle", api.close)
+        && lookUp(module, "getLine", api.line) && lookUp(module, "getInt", api.integer)
+        && lookUp(module, "getDouble", api.real);
+}
+
+std::uint64_t bitsOf(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+std::FILE* openWide(const fs::path& path)
+{
+    std::FILE* file = openFile(path, "r");
+    if (file == nullptr) {
+        std::perror(shown(path).c_str());
+        std::exit(1);
+    }
+    return file;
+}
+
+int32_t openHandle(const library& api, const fs::path& path)
+{
+    const std::wstring name = path.wstring();
+    int32_t handle = -1;
+    if (api.open(name.c_str(), &handle) != 1) {
+        std::fprintf(stderr, "the library cannot open %s\n", shown(path).c_str());
+        std::exit(1);
+    }
+    return handle;
+}
+
+tally oursIntegers(const library& api, const fs::path& path)
+{
+    tally t;
+    const int32_t handle = openHandle(api, path);
+    for (int32_t value = 0; api.integer(handle, &value) == 1;) {
+        ++t.items;
+        t.sum += static_cast<std::uint32_t>(value);
+    }
+    api.close(handle);
+    return t;
+}
+
+tally oursReals(const library& api, const fs::path& path)
+{
+    tally t;
+    const int32_t handle = openHandle(api, path);
+    for (double value = 0; api.real(handle, &value) == 1;) {
+        ++t.items;
+        t.sum += bitsOf(value);
+    }
+    api.close(handle);
+    return t;
+}
+
+tally oursLines(const library& api, const fs::path& path, std::vector<wchar_t>& buffer)
+{
+    tally t;
+    const int32_t handle = openHandle(api, path);
+    const auto size = static_cast<int32_t>(buffer.size());
+    while (api.line(handle, buffer.data(), size) == 1) {
+        addPiece(t, buffer.data());
+    }
+    api.close(handle);
+    return t;
+}
+
+tally scanIntegers(const fs::path& path)
+{
+    tally t;
+    std::FILE* file = openWide(path);
+    for (int value = 0; std::fwscanf(file, L"%d", &value) == 1;) {
+        ++t.items;
+        t.sum += static_cast<std::uint32_t>(value);
+    }
+    std::fclose(file);
+    return t;
+}
+
+tally scanReals(const fs::path& path)
+{
+    tally t;
+    std::FILE* file = openWide(path);
+    for (double value = 0; std::fwscanf(file, L"%lf", &value) == 1;) {
+        ++t.items;
+        t.sum += bitsOf(value);
+    }
+    std::fclose(file);
+    return t;
+}
+
+tally fgetwsLines(const fs::path& path, std::vector<wchar_t>& buffer)
+{
+    tally t;
+    std::FILE* file = openWide(path);
+    const auto size = static_cast<int>(buffer.size());
+    while (std::fgetws(buffer.data(), size, file) != nullptr) {
+        addPiece(t, buffer.data());
+    }
+    std::fclose(file);
+    return t;
+}
+
+template <typename Number>
+tally streamNumbers(const fs::path& path)
+{
+    tally t;
+    std::wifstream in(path);
+    for (Number value{}; in >> value;) {
+        ++t.items;
+        if constexpr (std::is_same_v<Number, double>) {
+            t.sum += bitsOf(value);
+        } else {
+            t.sum += static_cast<std::uint32_t>(value);
+        }
+    }
+    return t;
+}
+
+template tally streamNumbers<int>(const fs::path& path);
+template tally streamNumbers<double>(const fs::path& path);
+
+tally streamLines(const fs::path& path)
+{
+    tally t;
+    std::wifstream in(path);
+    for (std::wstring line; std::getline(in, line);) {
+        t.items += line.size() + 1;
+    }
+    return t;
+}
+
+} // namespace bench

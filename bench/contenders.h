@@ -1,0 +1,56 @@
+#pragma once
+// The readers that race: the library's calls, loaded at run time as a host
+// loads them, and the C and C++ libraries' own wide readers.
+
+#include "reader_limits.h"
+#include "tokenfile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The library's calls the benchmark uses.
+struct library {
+    decltype(&::openFileHandle) open = nullptr;
+    decltype(&::closeFileHandle) close = nullptr;
+    decltype(&::getLine) line = nullptr;
+    decltype(&::getInt) integer = nullptr;
+    decltype(&::getDouble) real = nullptr;
+};
+
+// Loads the library at `path` and finds its calls; false (and a message on
+// stderr) on failure.
+bool load(const std::string& path, library& api);
+
+// A handle or a C stream on `path`, opened in text mode; both end the
+// program if the file cannot be opened.
+int32_t openHandle(const library& api, const std::filesystem::path& path);
+std::FILE* openWide(const std::filesystem::path& path);
+
+std::uint64_t bitsOf(double value);
+
+// The host loops only count the pieces and look at their first character
+// (addPiece), so that the time is the reader's; linesIdentical() compares
+// the pieces in full.
+
+tally oursIntegers(const library& api, const std::filesystem::path& path);
+tally oursReals(const library& api, const std::filesystem::path& path);
+tally oursLines(const library& api, const std::filesystem::path& path, std::vector<wchar_t>& buffer);
+
+tally scanIntegers(const std::filesystem::path& path);
+tally scanReals(const std::filesystem::path& path);
+tally fgetwsLines(const std::filesystem::path& path, std::vector<wchar_t>& buffer);
+
+// std::wifstream >> Number, for int and double.
+template <typename Number>
+tally streamNumbers(const std::filesystem::path& path);
+
+// std::getline gives whole lines, so the pieces differ from the others';
+// only the character count is comparable.
+tally streamLines(const std::filesystem::path& path);
+
+} // namespace bench
