@@ -2,6 +2,8 @@
 // then, in the fixture's TearDown, proves that it is still sound: every slot
 // is empty, no descriptor was lost, and a fresh open and read succeed.
 
+#include "support/library_calls.h"
+#include "support/open_files.h"
 #include "support/scratch_dir.h"
 
 #include "boundary/file_table.h"

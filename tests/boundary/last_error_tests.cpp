@@ -2,6 +2,7 @@
 // cut of the stored text, and its life across later calls.
 
 #include "boundary/last_error.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

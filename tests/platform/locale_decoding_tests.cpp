@@ -6,6 +6,8 @@
 // tests/CMakeLists.txt) and found through LOCPATH.
 
 #include "platform/input_stream.h"
+#include "support/generated_locale.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "boundary/file_table.h"
 #include "boundary/last_error.h"
 #include "support/case_names.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
 #include "support/token_table.h"
 

@@ -4,6 +4,7 @@
 
 #include "boundary/last_error.h"
 #include "support/case_names.h"
+#include "support/library_calls.h"
 #include "support/platform.h"
 #include "support/scratch_dir.h"
 #include "trace/trace.h"
