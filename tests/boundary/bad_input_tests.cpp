@@ -78,10 +78,10 @@ private:
 #define POSIX_ONLY() (void)0
 #endif
 
-TEST_F(BadInput, NulBytesAreCharactersAndUndecodableBytesEndTheFileAsAReadError)
+// Bytes that do not decode are the decoding's to test (decoding_tests).
+TEST_F(BadInput, NulBytesAreCharactersOfTheirTokenAndLine)
 {
-    POSIX_ONLY(); // Windows decodes bytes one to one in the "C" locale
-    const std::wstring file = m_Dir.write("binary.bin", std::string("12\0 34\n\xC3\x28 56\n", 14));
+    const std::wstring file = m_Dir.write("binary.bin", std::string("12\0 34\n56\n", 10));
 
     const int32_t tokens = openOrFail(file);
     int32_t number = -1;
@@ -89,17 +89,15 @@ TEST_F(BadInput, NulBytesAreCharactersAndUndecodableBytesEndTheFileAsAReadError)
     EXPECT_EQ(number, 12); // the NUL ends the number
     EXPECT_EQ(getInt(tokens, &number), 1);
     EXPECT_EQ(number, 34);
-    EXPECT_EQ(getInt(tokens, &number), 0); // stops at the undecodable pair
-    EXPECT_EQ(lastMessage(), L"Digit expected\n");
-    EXPECT_EQ(getInt(tokens, &number), 0);
-    EXPECT_EQ(lastMessage(), L"error reading file");
+    EXPECT_EQ(getInt(tokens, &number), 1);
+    EXPECT_EQ(number, 56);
 
     const int32_t lines = openOrFail(file);
     wchar_t buffer[16];
     ASSERT_EQ(getLine(lines, buffer, 16), 1);
     EXPECT_EQ(std::wstring(buffer, 8), std::wstring(L"12\0 34\n\0", 8));
-    EXPECT_EQ(getLine(lines, buffer, 16), 0);
-    EXPECT_EQ(lastMessage(), L"error reading file"); // getLine recorded nothing
+    ASSERT_EQ(getLine(lines, buffer, 16), 1);
+    EXPECT_STREQ(buffer, L"56\n");
 
     EXPECT_EQ(closeFileHandle(tokens), 1);
     EXPECT_EQ(closeFileHandle(lines), 1);
