@@ -245,16 +245,14 @@ TEST_F(BadInput, FileRemovedWhileOpenStillReadsToItsEnd)
     EXPECT_EQ(untouched, 99);
 }
 
-TEST_F(BadInput, NameOfFiveThousandCharactersFailsWithTheNameCutInTheMessage)
+// The message it leaves is the last error's to test (last_error_tests).
+TEST_F(BadInput, NameOfFiveThousandCharactersFailsTheOpenAndLeavesTheHandle)
 {
     const std::wstring name = m_Dir.name("") + std::wstring(5000 - m_Dir.name("").size(), L'n');
     ASSERT_EQ(name.size(), 5000U);
     int32_t handle = 99;
     EXPECT_EQ(openFileHandle(name.c_str(), &handle), 0);
     EXPECT_EQ(handle, 99);
-    const std::wstring message = L"File \"" + name + L"\" could not be opened";
-    EXPECT_EQ(std::wstring(errorBuffer), message.substr(0, errorLimit));
-    EXPECT_EQ(lastMessage(), message.substr(0, 255));
 }
 
 TEST_F(BadInput, NameBeyondAsciiOpensTheFileAndStandsExactlyInTheMessage)
