@@ -229,8 +229,11 @@ struct readerNumber<double> {
     static constexpr const wchar_t* none = L"Digit or '.' expected\n";
 };
 
+// With `afterLead`, the calls follow a leading token "0 ", whose read fills
+// the stream's buffer, so that their tokens go the buffered way; without it,
+// the first token is read character by character.
 template <class Value>
-void expectCalls(const mixedCase& c)
+void expectCalls(const mixedCase& c, bool afterLead)
 {
     using number = readerNumber<Value>;
     std::string text = c.text;
@@ -238,7 +241,10 @@ void expectCalls(const mixedCase& c)
         text.replace(at, 1, number::text);
     }
     scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("mixed.txt", text));
+    const int32_t handle = openOrFail(dir.write("mixed.txt", afterLead ? "0 " + text : text));
+    if (afterLead) {
+        expectRead(handle, tokenRead<Value>{1, Value{0}, L""}, 0);
+    }
     for (std::size_t i = 0; i < c.calls.size(); ++i) {
         const mixedCall& step = c.calls[i];
         switch (step.what) {
@@ -268,13 +274,16 @@ class LineReaderWithTokens : public ::testing::TestWithParam<mixedCase> {};
 
 TEST_P(LineReaderWithTokens, ContinuesWhereTheOtherCallLeftOff)
 {
-    {
-        SCOPED_TRACE("getInt");
-        expectCalls<int32_t>(GetParam());
-    }
-    {
-        SCOPED_TRACE("getDouble");
-        expectCalls<double>(GetParam());
+    for (const bool afterLead : {false, true}) {
+        SCOPED_TRACE(afterLead ? "after a leading token" : "first in the file");
+        {
+            SCOPED_TRACE("getInt");
+            expectCalls<int32_t>(GetParam(), afterLead);
+        }
+        {
+            SCOPED_TRACE("getDouble");
+            expectCalls<double>(GetParam(), afterLead);
+        }
     }
 }
 
