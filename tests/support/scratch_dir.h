@@ -1,14 +1,10 @@
 #pragma once
-// Test helpers: a private folder for fixture files, and short forms of the
-// calls that the tests make over and over.
+// Fixture files: a private folder that goes with everything in it, the
+// current directory set for a while, and a file's bytes read back.
 
-#include "tokenfile.h"
-
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tokenfile::testing {
 
@@ -46,30 +42,6 @@ public:
 private:
     std::filesystem::path m_Previous;
 };
-
-// Well-formed UTF-8 as the platform's wide text (UTF-16 on Windows).
-std::wstring wideFromUtf8(std::string_view text);
-
-// The message as lastErrorMessage() delivers it, up to its first terminator
-// (at most 255 characters).
-std::wstring lastMessage();
-
-// Opens `name`, failing the current test when that does not work.
-int32_t openOrFail(const std::wstring& name);
-
-// Every line (or piece of one) that getLine() delivers until it fails, read
-// with a buffer larger than the stream's block.
-std::vector<std::wstring> readAllLines(int32_t handle);
-
-// The process's open file descriptors, to show that nothing is left open;
-// -1 where they cannot be counted (outside Linux).
-long openDescriptors();
-
-// Makes `name`, a locale the build generates into LOCPATH, the current
-// locale. When it is missing the current test is skipped, or fails under CI
-// (which installs the locale sources); the caller returns when
-// IsSkipped() or HasFatalFailure() says so.
-void selectGeneratedLocale(const char* name);
 
 // Reads the whole file as bytes (for trace files).
 std::string readBytes(const std::filesystem::path& path);

@@ -7,6 +7,7 @@
 // the buffered path.
 
 #include "boundary/last_error.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
 #include "tokenfile.h"
 

@@ -22,7 +22,7 @@ cmake_minimum_required(VERSION 3.21)
 set(kit "${WORK_DIR}/unpacked/tokenfile-${VERSION}-win64")
 set(dll "${kit}/bin/tokenfile.dll")
 
-# The consumers under tests/install, their sample and what they print for it.
+# The consumers under tests/packaging/install, their sample and what they print for it.
 include("${CMAKE_CURRENT_LIST_DIR}/../install/consumer_sample.cmake")
 
 # A macro, so that its return() ends the script: the test counts as skipped.
@@ -158,7 +158,7 @@ elseif(STEP STREQUAL "find_package")
     if(MAKE_PROGRAM)
         list(APPEND options "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
     endif()
-    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/install/find_package_consumer" -B "${build}" ${options})
+    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/packaging/install/find_package_consumer" -B "${build}" ${options})
     run("${CMAKE_COMMAND}" --build "${build}" --target consumer)
     place_dll_next_to("${build}/consumer.exe")
     expect_consumer_output("${build}/consumer.exe")
@@ -168,7 +168,7 @@ elseif(STEP STREQUAL "import_library")
     file(REMOVE_RECURSE "${build}")
     file(MAKE_DIRECTORY "${build}")
     run("${C_COMPILER}" -std=c11 -Wall -Wextra -Werror
-        "${SOURCE_DIR}/tests/install/pkg_config_consumer/consumer.c"
+        "${SOURCE_DIR}/tests/packaging/install/pkg_config_consumer/consumer.c"
         "-I${kit}/include" "-L${kit}/lib" -ltokenfile -o "${build}/consumer.exe")
     place_dll_next_to("${build}/consumer.exe")
     expect_consumer_output("${build}/consumer.exe")
@@ -198,7 +198,7 @@ elseif(STEP STREQUAL "msvc" OR STEP STREQUAL "ucrt_locale")
     # No Windows SDK here: MinGW's headers stand in for its wchar.h.
     run("${CLANG}" --target=x86_64-pc-windows-msvc -ffreestanding -O2 -Wall -Wextra -Werror
         "-I${kit}/include" -isystem "${MINGW_INCLUDE}"
-        -c "${SOURCE_DIR}/tests/windows_kit/${host}.c" -o "${build}/${host}.obj")
+        -c "${SOURCE_DIR}/tests/packaging/windows_kit/${host}.c" -o "${build}/${host}.obj")
     run("${LLD_LINK}" -nologo -entry:hostMain -subsystem:console -nodefaultlib
         "${build}/${host}.obj" ${libraries} "-out:${build}/${host}.exe")
     place_dll_next_to("${build}/${host}.exe")

@@ -5,6 +5,8 @@
 // The locale is generated into the build tree (see tests/CMakeLists.txt) and
 // found through LOCPATH.
 
+#include "support/generated_locale.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include "boundary/last_error.h"
 #include "platform/input_stream.h"
+#include "support/library_calls.h"
 #include "support/platform.h"
 #include "support/scratch_dir.h"
 

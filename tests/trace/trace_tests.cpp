@@ -4,6 +4,7 @@
 
 #include "boundary/last_error.h"
 #include "support/case_names.h"
+#include "support/library_calls.h"
 #include "support/platform.h"
 #include "support/scratch_dir.h"
 #include "trace/trace.h"
@@ -106,14 +107,19 @@ TEST_F(TraceOn, SequenceOfCallsAppendsTheirLinesInOrder)
                                     "fileInfo::~fileInfo() m_File = not NULL\n"));
 }
 
+// The error line shows the stored message, cut as it is stored
+// (last_error_tests), not the 255 characters a host receives; the entry line
+// shows the whole name.
 TEST_F(TraceOn, ErrorLineShowsTheMessageCutTo4048Characters)
 {
     // Too long a name for any file system, so the open fails.
     const std::wstring name(5000, L'n');
     int32_t handle = -1;
     EXPECT_EQ(openFileHandle(name.c_str(), &handle), 0);
+    const std::wstring stored(errorBuffer);
+    ASSERT_EQ(stored.size(), errorLimit) << "the message must meet the cut";
     const std::string narrowName(5000, 'n');
-    const std::string cutMessage = "File \"" + std::string(4048 - 6, 'n');
+    const std::string cutMessage(stored.begin(), stored.end()); // ASCII
     EXPECT_EQ(log(), textMode("Hi, I'm openFileHandle(" + narrowName + ", *)\n"
                               + "  Error:\"" + cutMessage + "\"\n"));
 }

@@ -1,10 +1,11 @@
 // getInt: whitespace skipping, the consumed end character, the end-of-file
-// sequence, long runs and the 32-bit range, mixing with getLine, and the line
-// and column counters.
+// sequence, long runs and the 32-bit range, and the line and column counters.
+// Mixed with getLine: line_reader_tests; a null value: null_argument_tests.
 
 #include "boundary/file_table.h"
 #include "boundary/last_error.h"
 #include "support/case_names.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
 #include "support/token_table.h"
 
@@ -129,77 +130,6 @@ TEST(IntegerReaderLengths, EveryLengthAndEndReadsItsValueAndLeavesTheNextNumber)
             }
         }
     }
-}
-
-TEST(IntegerReaderArguments, NullValueFailsWithoutConsumingTheNumber)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("numbers.txt", "5"));
-    EXPECT_EQ(getInt(handle, nullptr), 0);
-    EXPECT_EQ(lastMessage(), readError);
-    expectRead(handle, ok(5), 1);
-}
-
-// getLine and the token readers share the position of one handle.
-TEST(IntegerReaderWithGetLine, LineFeedEndingTheNumberIsConsumed)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("numbers.txt", "12\nnext\n"));
-    expectRead(handle, ok(12), 0);
-    wchar_t line[16];
-    ASSERT_EQ(getLine(handle, line, 16), 1);
-    EXPECT_EQ(std::wstring(line), L"next\n");
-}
-
-TEST(IntegerReaderWithGetLine, BlankBeforeTheLineFeedLeavesTheLineFeed)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("numbers.txt", "12 \nnext\n"));
-    expectRead(handle, ok(12), 0);
-    wchar_t line[16];
-    ASSERT_EQ(getLine(handle, line, 16), 1);
-    EXPECT_EQ(std::wstring(line), L"\n");
-}
-
-TEST(IntegerReaderWithGetLine, NumberAfterALineIsRead)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("numbers.txt", "header 1 2\n 34\n"));
-    wchar_t line[16];
-    ASSERT_EQ(getLine(handle, line, 16), 1);
-    expectRead(handle, ok(34), 0);
-}
-
-TEST(IntegerReaderWithGetLine, LineThatMeetsTheEndMakesTheNextTokenCallFail)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("numbers.txt", "ab"));
-    wchar_t line[16];
-    ASSERT_EQ(getLine(handle, line, 16), 1);
-    EXPECT_EQ(std::wstring(line), L"ab");
-    expectRead(handle, failed, 0);
-}
-
-TEST(IntegerReaderWithGetLine, LineThatFillsItsBufferExactlyDoesNotMeetTheEnd)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("numbers.txt", "ab"));
-    wchar_t line[3];
-    ASSERT_EQ(getLine(handle, line, 3), 1);
-    EXPECT_EQ(std::wstring(line), L"ab");
-    // The end is met by this call's own read, not by getLine's.
-    expectRead(handle, noDigit, 0);
-    expectRead(handle, failed, 1);
-}
-
-TEST(IntegerReaderWithGetLine, FailedLineReadAtTheEndMakesTheNextTokenCallFail)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("numbers.txt", "5\n"));
-    expectRead(handle, ok(5), 0);
-    wchar_t line[16];
-    EXPECT_EQ(getLine(handle, line, 16), 0);
-    expectRead(handle, failed, 1);
 }
 
 // The counters after a number of getInt calls.

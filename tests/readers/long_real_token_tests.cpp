@@ -4,6 +4,7 @@
 // are generated here, a piece at a time.
 
 #include "support/case_names.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

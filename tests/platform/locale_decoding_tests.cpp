@@ -6,6 +6,9 @@
 // tests/CMakeLists.txt) and found through LOCPATH.
 
 #include "platform/input_stream.h"
+#include "support/generated_locale.h"
+#include "support/library_calls.h"
+#include "support/read_error.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -83,28 +86,15 @@ TEST_F(EucJpLocale, BytesTheLocaleRejectsEndReadingAsAReadError)
     struct rejected {
         const char* what;
         std::string bytes;
-        std::vector<std::wstring> lines;
+        bool endTheFile;
     };
     const rejected cases[] = {
-        {"lead byte followed by ASCII", "good\nbefore\xC6" "after\n", {L"good\n", L"before"}},
-        {"character cut off by the end of the file", "good\nbefore\xC6", {L"good\n", L"before"}},
+        {"lead byte followed by ASCII", "\xC6", false},
+        {"character cut off by the end of the file", "\xC6", true},
     };
-    scratchDir dir;
     for (const rejected& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring name = dir.write("bad.txt", c.bytes);
-        const int32_t handle = openOrFail(name);
-        EXPECT_EQ(readAllLines(handle), c.lines);
-        int32_t value = 0;
-        EXPECT_EQ(getInt(handle, &value), 0);
-        EXPECT_EQ(lastMessage(), L"error reading file");
-        EXPECT_EQ(closeFileHandle(handle), 1);
-
-        auto stream = inputStream::open(name.c_str());
-        ASSERT_NE(stream, nullptr);
-        while (stream->getChar() != WEOF) {
-        }
-        EXPECT_TRUE(stream->error());
+        expectReadErrorAt(c.bytes, c.endTheFile);
     }
 }
 

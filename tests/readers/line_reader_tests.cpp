@@ -1,13 +1,19 @@
 // getLine: whole lines with their line feeds, long lines in pieces, the sizes
-// that read nothing, and the end of the file, which records no message.
+// that read nothing, the end of the file, which records no message, and where
+// it continues after a token call and a token call after it.
 
 #include "boundary/file_table.h"
 #include "platform/input_stream.h"
+#include "support/case_names.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
+#include "support/token_table.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -177,28 +183,130 @@ TEST(LineReader, LeavesTheTokenCountersAlone)
     EXPECT_EQ(record->column(), 0);
 }
 
-// The character that ends a number is consumed, so a line feed right after
-// it is gone and a blank before it leaves the line feed for getLine.
-TEST(LineReader, ContinuesAfterTheCharacterThatEndedANumber)
+// getLine and the token readers share the position of one handle. Each row
+// is a file and the calls made on it in order, run with each token reader;
+// '#' in the text stands for that reader's number.
+enum class call { number, noNumber, failedToken, line };
+
+struct mixedCall {
+    call what;
+    int32_t size = 0;           // getLine's buffer
+    int32_t result = 1;         // getLine's result
+    const wchar_t* text = L""; // getLine's text, when it succeeds
+};
+
+mixedCall readLine(int32_t size, int32_t result, const wchar_t* text = L"")
 {
-    struct afterNumber {
-        const char* bytes;
-        const wchar_t* line;
-    };
-    const afterNumber cases[] = {{"12\nnext\n", L"next\n"}, {"12 \nnext\n", L"\n"}};
+    return {call::line, size, result, text};
+}
+
+struct mixedCase {
+    const char* what;
+    std::string text;
+    std::vector<mixedCall> calls;
+};
+
+void PrintTo(const mixedCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+// Each reader's number, and its message when a token holds none.
+template <class Value>
+struct readerNumber;
+
+template <>
+struct readerNumber<int32_t> {
+    static constexpr const char* text = "12";
+    static constexpr int32_t value = 12;
+    static constexpr const wchar_t* none = L"Digit expected\n";
+};
+
+template <>
+struct readerNumber<double> {
+    static constexpr const char* text = "1.5";
+    static constexpr double value = 1.5;
+    static constexpr const wchar_t* none = L"Digit or '.' expected\n";
+};
+
+// With `afterLead`, the calls follow a leading token "0 ", whose read fills
+// the stream's buffer, so that their tokens go the buffered way; without it,
+// the first token is read character by character.
+template <class Value>
+void expectCalls(const mixedCase& c, bool afterLead)
+{
+    using number = readerNumber<Value>;
+    std::string text = c.text;
+    for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#')) {
+        text.replace(at, 1, number::text);
+    }
     scratchDir dir;
-    for (const afterNumber& c : cases) {
-        SCOPED_TRACE(c.bytes);
-        const int32_t handle = openOrFail(dir.write("a.txt", c.bytes));
-        int32_t value = 0;
-        ASSERT_EQ(getInt(handle, &value), 1);
-        EXPECT_EQ(value, 12);
-        wchar_t line[16];
-        ASSERT_EQ(getLine(handle, line, 16), 1);
-        EXPECT_STREQ(line, c.line);
-        EXPECT_EQ(closeFileHandle(handle), 1);
+    const int32_t handle = openOrFail(dir.write("mixed.txt", afterLead ? "0 " + text : text));
+    if (afterLead) {
+        expectRead(handle, tokenRead<Value>{1, Value{0}, L""}, 0);
+    }
+    for (std::size_t i = 0; i < c.calls.size(); ++i) {
+        const mixedCall& step = c.calls[i];
+        switch (step.what) {
+        case call::number:
+            expectRead(handle, tokenRead<Value>{1, number::value, L""}, i);
+            break;
+        case call::noNumber:
+            expectRead(handle, tokenRead<Value>{0, Value{0}, number::none}, i);
+            break;
+        case call::failedToken:
+            expectRead(handle, tokenRead<Value>{0, tokenReader<Value>::untouched, L"error reading file"}, i);
+            break;
+        case call::line: {
+            std::vector<wchar_t> line(static_cast<std::size_t>(step.size), L'#');
+            ASSERT_EQ(getLine(handle, line.data(), step.size), step.result) << "call " << i;
+            if (step.result == 1) {
+                EXPECT_STREQ(line.data(), step.text) << "call " << i;
+            }
+            break;
+        }
+        }
+    }
+    EXPECT_EQ(closeFileHandle(handle), 1);
+}
+
+class LineReaderWithTokens : public ::testing::TestWithParam<mixedCase> {};
+
+TEST_P(LineReaderWithTokens, ContinuesWhereTheOtherCallLeftOff)
+{
+    for (const bool afterLead : {false, true}) {
+        SCOPED_TRACE(afterLead ? "after a leading token" : "first in the file");
+        {
+            SCOPED_TRACE("getInt");
+            expectCalls<int32_t>(GetParam(), afterLead);
+        }
+        {
+            SCOPED_TRACE("getDouble");
+            expectCalls<double>(GetParam(), afterLead);
+        }
     }
 }
+
+const mixedCall number{call::number};
+const mixedCall noNumber{call::noNumber};
+const mixedCall failedToken{call::failedToken};
+
+// The character that ends a number is consumed, so a line feed right after
+// it is gone and a blank before it leaves the line feed for getLine.
+const mixedCase mixedCases[] = {
+    {"a line feed ending the number is consumed", "#\nnext\n", {number, readLine(16, 1, L"next\n")}},
+    {"a blank before the line feed leaves the line feed", "# \nnext\n", {number, readLine(16, 1, L"\n")}},
+    {"a number after a line is read", "header 1 2\n #\n", {readLine(16, 1, L"header 1 2\n"), number}},
+    {"a line that meets the end makes the next token call fail", "ab", {readLine(16, 1, L"ab"), failedToken}},
+    {"a line after a number that meets the end makes the next token call fail", "# ab",
+     {number, readLine(16, 1, L"ab"), failedToken}},
+    // The end is met by the token call's own read, not by getLine's.
+    {"a line that fills its buffer exactly does not meet the end", "ab",
+     {readLine(3, 1, L"ab"), noNumber, failedToken}},
+    {"a failed line read at the end makes the next token call fail", "#\n",
+     {number, readLine(16, 0), failedToken}},
+};
+INSTANTIATE_TEST_SUITE_P(Calls, LineReaderWithTokens, ::testing::ValuesIn(mixedCases), nameFromWhat());
 
 } // namespace
 } // namespace tokenfile::testing

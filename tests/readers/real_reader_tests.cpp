@@ -1,10 +1,12 @@
 // getDouble: the token's shape (digits, point, exponent), the consumed end
 // character, the end-of-file sequence, and results that match the C
 // library's conversion in the "C" locale bit for bit, long tokens included.
+// Mixed with getLine: line_reader_tests; a null value: null_argument_tests.
 
 #include "boundary/file_table.h"
 #include "boundary/last_error.h"
 #include "support/case_names.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
 #include "support/token_table.h"
 
@@ -95,36 +97,6 @@ const realCase endOfFileCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(EndOfFile, RealReader, ::testing::ValuesIn(endOfFileCases),
                          nameFromWhat());
-
-TEST(RealReaderArguments, NullValueFailsWithoutConsumingTheNumber)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("numbers.txt", "0.5"));
-    EXPECT_EQ(getDouble(handle, nullptr), 0);
-    EXPECT_EQ(lastMessage(), readError);
-    expectRead(handle, ok(0.5), 1);
-}
-
-TEST(RealReaderWithGetLine, LineThatFillsItsBufferExactlyDoesNotMeetTheEnd)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("numbers.txt", "ab"));
-    wchar_t line[3];
-    ASSERT_EQ(getLine(handle, line, 3), 1);
-    expectRead(handle, noNumber, 0);
-    expectRead(handle, failed, 1);
-}
-
-TEST(RealReaderWithGetLine, LineThatMeetsTheEndMakesTheNextTokenCallFail)
-{
-    scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("numbers.txt", "1.5 ab"));
-    expectRead(handle, ok(1.5), 0);
-    wchar_t line[16];
-    ASSERT_EQ(getLine(handle, line, 16), 1);
-    EXPECT_EQ(std::wstring(line), L"ab");
-    expectRead(handle, failed, 1);
-}
 
 TEST(RealReaderCounters, AdvanceOverTheTokenAndItsEndCharacter)
 {

@@ -1,4 +1,4 @@
-# Shared by the scripts that build the consumers under tests/install against
+# Shared by the scripts that build the consumers under tests/packaging/install against
 # an installed tree or a package: the sample they read, what they print for
 # it, and run(), which stops the script when a command fails.
 

@@ -2,6 +2,8 @@
 // then, in the fixture's TearDown, proves that it is still sound: every slot
 // is empty, no descriptor was lost, and a fresh open and read succeed.
 
+#include "support/library_calls.h"
+#include "support/open_files.h"
 #include "support/scratch_dir.h"
 
 #include "boundary/file_table.h"
@@ -76,10 +78,10 @@ private:
 #define POSIX_ONLY() (void)0
 #endif
 
-TEST_F(BadInput, NulBytesAreCharactersAndUndecodableBytesEndTheFileAsAReadError)
+// Bytes that do not decode are the decoding's to test (decoding_tests).
+TEST_F(BadInput, NulBytesAreCharactersOfTheirTokenAndLine)
 {
-    POSIX_ONLY(); // Windows decodes bytes one to one in the "C" locale
-    const std::wstring file = m_Dir.write("binary.bin", std::string("12\0 34\n\xC3\x28 56\n", 14));
+    const std::wstring file = m_Dir.write("binary.bin", std::string("12\0 34\n56\n", 10));
 
     const int32_t tokens = openOrFail(file);
     int32_t number = -1;
@@ -87,17 +89,15 @@ TEST_F(BadInput, NulBytesAreCharactersAndUndecodableBytesEndTheFileAsAReadError)
     EXPECT_EQ(number, 12); // the NUL ends the number
     EXPECT_EQ(getInt(tokens, &number), 1);
     EXPECT_EQ(number, 34);
-    EXPECT_EQ(getInt(tokens, &number), 0); // stops at the undecodable pair
-    EXPECT_EQ(lastMessage(), L"Digit expected\n");
-    EXPECT_EQ(getInt(tokens, &number), 0);
-    EXPECT_EQ(lastMessage(), L"error reading file");
+    EXPECT_EQ(getInt(tokens, &number), 1);
+    EXPECT_EQ(number, 56);
 
     const int32_t lines = openOrFail(file);
     wchar_t buffer[16];
     ASSERT_EQ(getLine(lines, buffer, 16), 1);
     EXPECT_EQ(std::wstring(buffer, 8), std::wstring(L"12\0 34\n\0", 8));
-    EXPECT_EQ(getLine(lines, buffer, 16), 0);
-    EXPECT_EQ(lastMessage(), L"error reading file"); // getLine recorded nothing
+    ASSERT_EQ(getLine(lines, buffer, 16), 1);
+    EXPECT_STREQ(buffer, L"56\n");
 
     EXPECT_EQ(closeFileHandle(tokens), 1);
     EXPECT_EQ(closeFileHandle(lines), 1);
@@ -245,16 +245,14 @@ TEST_F(BadInput, FileRemovedWhileOpenStillReadsToItsEnd)
     EXPECT_EQ(untouched, 99);
 }
 
-TEST_F(BadInput, NameOfFiveThousandCharactersFailsWithTheNameCutInTheMessage)
+// The message it leaves is the last error's to test (last_error_tests).
+TEST_F(BadInput, NameOfFiveThousandCharactersFailsTheOpenAndLeavesTheHandle)
 {
     const std::wstring name = m_Dir.name("") + std::wstring(5000 - m_Dir.name("").size(), L'n');
     ASSERT_EQ(name.size(), 5000U);
     int32_t handle = 99;
     EXPECT_EQ(openFileHandle(name.c_str(), &handle), 0);
     EXPECT_EQ(handle, 99);
-    const std::wstring message = L"File \"" + name + L"\" could not be opened";
-    EXPECT_EQ(std::wstring(errorBuffer), message.substr(0, errorLimit));
-    EXPECT_EQ(lastMessage(), message.substr(0, 255));
 }
 
 TEST_F(BadInput, NameBeyondAsciiOpensTheFileAndStandsExactlyInTheMessage)

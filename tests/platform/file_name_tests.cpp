@@ -2,6 +2,7 @@
 // directory is not a text file.
 
 #include "boundary/file_table.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

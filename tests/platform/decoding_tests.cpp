@@ -1,11 +1,14 @@
 // Decoding on POSIX: UTF-8 in the plain "C"/"POSIX" locale and in UTF-8
 // locales, including characters split across the stream's read blocks;
-// bytes that do not decode end reading with the error indicator set.
+// bytes that do not decode end reading with the error indicator set, for
+// lines and tokens alike.
 //
 // POSIX only: on Windows the C runtime's "C" locale maps each byte to one
 // character instead, and these tests are skipped.
 
 #include "platform/input_stream.h"
+#include "support/library_calls.h"
+#include "support/read_error.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -70,58 +73,31 @@ TEST(Decoding, Utf8FileReadsWholeInCAndUtf8Locales)
     std::setlocale(LC_ALL, "C");
 }
 
-// Each case stands between "before" and "after" on the second line.
+// Each case stands between "before" and "after" on the second line, or ends
+// the file there.
 TEST(Decoding, BytesThatDoNotDecodeEndReadingAsAReadError)
 {
     TOKENFILE_POSIX_ONLY();
     struct badBytes {
         const char* what;
         std::string bytes;
+        bool endTheFile;
     };
     const badBytes cases[] = {
-        {"lone continuation byte", "\x80"},
-        {"byte that never starts a character", "\xFF"},
-        {"overlong form", "\xC0\xAF"},
-        {"overlong three-byte form", "\xE0\x80\xAF"},
-        {"encoded surrogate", "\xED\xA0\x80"},
-        {"beyond U+10FFFF", "\xF4\x90\x80\x80"},
-        {"lead byte followed by ASCII", "\xC3" "A"},
+        {"lone continuation byte", "\x80", false},
+        {"byte that never starts a character", "\xFF", false},
+        {"overlong form", "\xC0\xAF", false},
+        {"overlong three-byte form", "\xE0\x80\xAF", false},
+        {"encoded surrogate", "\xED\xA0\x80", false},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"lead byte followed by ASCII", "\xC3" "A", false},
+        {"lead byte followed by an ASCII parenthesis", "\xC3\x28", false},
+        {"character cut off by the end of the file", "\xC3", true},
     };
-    scratchDir dir;
     for (const badBytes& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring name = dir.write("bad.txt", "good\nbefore" + c.bytes + "after\nmore\n");
-        const int32_t handle = openOrFail(name);
-        EXPECT_EQ(readAllLines(handle), (std::vector<std::wstring>{L"good\n", L"before"}));
-        wchar_t line[16];
-        EXPECT_EQ(getLine(handle, line, 16), 0) << "the error indicator stays set";
-        int32_t value = 0;
-        EXPECT_EQ(getInt(handle, &value), 0);
-        EXPECT_EQ(lastMessage(), L"error reading file");
-        EXPECT_EQ(closeFileHandle(handle), 1);
-
-        // The stream itself reports a read error, not the end of the file.
-        auto stream = inputStream::open(name.c_str());
-        ASSERT_NE(stream, nullptr);
-        while (stream->getChar() != WEOF) {
-        }
-        EXPECT_TRUE(stream->error());
-        EXPECT_FALSE(stream->eof());
+        expectReadErrorAt(c.bytes, c.endTheFile);
     }
-}
-
-TEST(Decoding, CharacterCutOffByTheEndOfTheFileIsAReadError)
-{
-    TOKENFILE_POSIX_ONLY();
-    scratchDir dir;
-    const std::wstring name = dir.write("cut.txt", "caf\xC3");
-    const int32_t handle = openOrFail(name);
-    EXPECT_EQ(readAllLines(handle), std::vector<std::wstring>{L"caf"});
-    auto stream = inputStream::open(name.c_str());
-    ASSERT_NE(stream, nullptr);
-    while (stream->getChar() != WEOF) {
-    }
-    EXPECT_TRUE(stream->error());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // cut of the stored text, and its life across later calls.
 
 #include "boundary/last_error.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -84,17 +85,26 @@ TEST(LastError, StoredMessageIsCutToItsFirst4048Characters)
         reportError(L"%ls", text.c_str());
         EXPECT_EQ(std::wstring(errorBuffer), text.substr(0, errorLimit));
         EXPECT_EQ(errorBuffer[errorLimit], L'\0');
+        EXPECT_EQ(std::wcslen(errorBuffer), std::min(length, std::size_t{4048}));
     }
 }
 
+// A name too long for any file system, given bare and inside an existing
+// folder: the open fails, and the message keeps the first 4048 characters.
 TEST(LastError, OpenOfAnOverlongNameStoresTheCutMessage)
 {
-    const std::wstring name(5000, L'z');
-    int32_t handle = -7;
-    ASSERT_EQ(openFileHandle(name.c_str(), &handle), 0);
-    const std::wstring expected = (L"File \"" + name).substr(0, errorLimit);
-    EXPECT_EQ(std::wstring(errorBuffer), expected);
-    EXPECT_EQ(lastMessage(), expected.substr(0, copied));
+    scratchDir dir;
+    const std::wstring inFolder = dir.name("") + std::wstring(5000 - dir.name("").size(), L'n');
+    for (const std::wstring& name : {std::wstring(5000, L'z'), inFolder}) {
+        SCOPED_TRACE(name.substr(0, 40));
+        ASSERT_EQ(name.size(), 5000U);
+        int32_t handle = -7;
+        ASSERT_EQ(openFileHandle(name.c_str(), &handle), 0);
+        EXPECT_EQ(handle, -7);
+        const std::wstring expected = (L"File \"" + name + L"\" could not be opened").substr(0, errorLimit);
+        EXPECT_EQ(std::wstring(errorBuffer), expected);
+        EXPECT_EQ(lastMessage(), expected.substr(0, copied));
+    }
 }
 
 TEST(LastError, SuccessAndReadingTheMessageKeepIt)

@@ -6,6 +6,7 @@
 
 #include "boundary/file_table.h"
 #include "platform/input_stream.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

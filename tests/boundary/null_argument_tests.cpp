@@ -3,6 +3,8 @@
 
 #include "boundary/file_table.h"
 #include "boundary/last_error.h"
+#include "support/library_calls.h"
+#include "support/open_files.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,12 @@
 // Linux (dlopen) and Windows (LoadLibraryW); skipped elsewhere.
 
 #include "boundary/file_table.h"
+#include "support/loaded_library.h"
+#include "support/open_files.h"
 #include "support/platform.h"
 #include "support/scratch_dir.h"
 #include "trace/trace.h"
+#include "tokenfile.h"
 #include "trace_switch_symbol.h"
 
 #include <gtest/gtest.h>
@@ -17,77 +20,19 @@
 #include <filesystem>
 #include <string>
 
-#if defined(__linux__)
-#include <dlfcn.h>
-#elif defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace tokenfile::testing {
 namespace {
 
-#if defined(__linux__) || defined(_WIN32)
-
 // The library named by TOKENFILE_LIBRARY, which CTest sets to the built one.
-class loadedLibrary {
-public:
-    loadedLibrary()
-    {
-        const char* path = std::getenv("TOKENFILE_LIBRARY");
-        if (path != nullptr) {
-            m_Path = path;
-#if defined(_WIN32)
-            m_Handle = LoadLibraryW(std::filesystem::path(m_Path).wstring().c_str());
-#else
-            m_Handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-#endif
-        }
-    }
-    ~loadedLibrary()
-    {
-        if (m_Handle != nullptr) {
-#if defined(_WIN32)
-            FreeLibrary(m_Handle);
-#else
-            dlclose(m_Handle);
-#endif
-        }
-    }
-    loadedLibrary(const loadedLibrary&) = delete;
-    loadedLibrary& operator=(const loadedLibrary&) = delete;
+std::string libraryUnderTest()
+{
+    const char* path = std::getenv("TOKENFILE_LIBRARY");
+    return path != nullptr ? path : "";
+}
 
-    bool loaded() const { return m_Handle != nullptr; }
-    const std::string& path() const { return m_Path; }
-
-    // Why the load failed.
-    static std::string error()
-    {
-#if defined(_WIN32)
-        return "error " + std::to_string(GetLastError());
-#else
-        const char* text = dlerror();
-        return text != nullptr ? text : "";
-#endif
-    }
-
-    template <class Function>
-    Function* find(const char* name) const
-    {
-#if defined(_WIN32)
-        return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(m_Handle, name)));
-#else
-        return reinterpret_cast<Function*>(dlsym(m_Handle, name));
-#endif
-    }
-
-private:
-    std::string m_Path;
-#if defined(_WIN32)
-    HMODULE m_Handle = nullptr;
-#else
-    void* m_Handle = nullptr;
-#endif
-};
+#define TOKENFILE_LOADING_ONLY() \
+    if (!loadedLibrary::supported) \
+    GTEST_SKIP() << "Linux and Windows only: loads the library with dlopen or LoadLibraryW"
 
 // The six calls as a host finds them in the loaded library.
 struct libraryCalls {
@@ -111,7 +56,8 @@ struct libraryCalls {
 
 TEST(SharedLibrary, HostLoadsTheLibraryAndUsesAllSixCalls)
 {
-    loadedLibrary library;
+    TOKENFILE_LOADING_ONLY();
+    loadedLibrary library(libraryUnderTest());
     ASSERT_FALSE(library.path().empty()) << "TOKENFILE_LIBRARY is not set";
     ASSERT_TRUE(library.loaded()) << library.path() << ": " << loadedLibrary::error();
 
@@ -144,40 +90,17 @@ TEST(SharedLibrary, HostLoadsTheLibraryAndUsesAllSixCalls)
     EXPECT_TRUE(fileTable.empty()) << "the library keeps its own table";
 }
 
-// Whether this process holds `file` open: Linux lists its descriptors;
-// Windows refuses exclusive access to a file that is open.
-bool heldOpen(const std::filesystem::path& file)
-{
-#if defined(_WIN32)
-    HANDLE exclusive = CreateFileW(file.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (exclusive == INVALID_HANDLE_VALUE) {
-        return GetLastError() == ERROR_SHARING_VIOLATION;
-    }
-    CloseHandle(exclusive);
-    return false;
-#else
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code ignored;
-        const auto target = std::filesystem::read_symlink(entry.path(), ignored);
-        if (!ignored && std::filesystem::equivalent(target, file, ignored)) {
-            return true;
-        }
-    }
-    return false;
-#endif
-}
-
 // Unloading releases only the table's storage: a file still open stays open,
 // and a library loaded again starts with an empty table.
 TEST(SharedLibrary, UnloadLeavesOpenFilesAloneAndReloadStartsEmpty)
 {
+    TOKENFILE_LOADING_ONLY();
     scratchDir dir;
     const std::filesystem::path files[] = {dir.path() / "first.txt", dir.path() / "second.txt"};
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const std::wstring file = dir.write(files[round].filename().string(), "x\n");
-        loadedLibrary library;
+        loadedLibrary library(libraryUnderTest());
         ASSERT_TRUE(library.loaded()) << library.path();
         const auto open = library.find<decltype(openFileHandle)>("openFileHandle");
         ASSERT_NE(open, nullptr);
@@ -196,9 +119,10 @@ TEST(SharedLibrary, UnloadLeavesOpenFilesAloneAndReloadStartsEmpty)
 // getInt, so a developer can set it in a loaded library and get "get.log".
 TEST(SharedLibrary, TraceSwitchFoundInTheSymbolTableTurnsOnTheTrace)
 {
+    TOKENFILE_LOADING_ONLY();
     ASSERT_NE(traceSwitchSymbolAddress, 0u) << "the library's symbol table has no tokenfile::traceEnabled";
     ASSERT_NE(getIntSymbolAddress, 0u) << "the library's symbol table has no getInt";
-    loadedLibrary library;
+    loadedLibrary library(libraryUnderTest());
     ASSERT_TRUE(library.loaded()) << library.path() << ": " << loadedLibrary::error();
     const libraryCalls calls(library);
     ASSERT_TRUE(calls.allFound());
@@ -245,25 +169,6 @@ TEST(SharedLibrary, TraceSwitchFoundInTheSymbolTableTurnsOnTheTrace)
                        "fileInfo::~fileInfo() m_File = not NULL\n"));
     EXPECT_FALSE(traceEnabled) << "the switch set was the core's, not the library's";
 }
-
-#else
-
-TEST(SharedLibrary, HostLoadsTheLibraryAndUsesAllSixCalls)
-{
-    GTEST_SKIP() << "Linux and Windows only: loads the library with dlopen or LoadLibraryW";
-}
-
-TEST(SharedLibrary, UnloadLeavesOpenFilesAloneAndReloadStartsEmpty)
-{
-    GTEST_SKIP() << "Linux and Windows only: loads the library with dlopen or LoadLibraryW";
-}
-
-TEST(SharedLibrary, TraceSwitchFoundInTheSymbolTableTurnsOnTheTrace)
-{
-    GTEST_SKIP() << "Linux and Windows only: loads the library with dlopen or LoadLibraryW";
-}
-
-#endif
 
 } // namespace
 } // namespace tokenfile::testing

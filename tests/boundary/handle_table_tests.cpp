@@ -3,6 +3,7 @@
 // handles on one file.
 
 #include "boundary/file_table.h"
+#include "support/library_calls.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

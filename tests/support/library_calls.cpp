@@ -1,0 +1,39 @@
+// Short forms of the calls that the tests make over and over.
+#include "support/library_calls.h"
+
+#include "platform/input_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace tokenfile::testing {
+
+std::wstring lastMessage()
+{
+    wchar_t text[256];
+    std::fill(std::begin(text), std::end(text), L'#');
+    EXPECT_EQ(lastErrorMessage(text), 1);
+    text[255] = L'\0';
+    return std::wstring(text);
+}
+
+int32_t openOrFail(const std::wstring& fileName)
+{
+    int32_t handle = -1;
+    EXPECT_EQ(openFileHandle(fileName.c_str(), &handle), 1) << "cannot open fixture";
+    return handle;
+}
+
+std::vector<std::wstring> readAllLines(int32_t handle)
+{
+    std::vector<wchar_t> buffer(inputStream::blockSize * 2);
+    std::vector<std::wstring> lines;
+    while (getLine(handle, buffer.data(), static_cast<int32_t>(buffer.size())) == 1) {
+        lines.emplace_back(buffer.data());
+    }
+    return lines;
+}
+
+} // namespace tokenfile::testing

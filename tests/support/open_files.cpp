@@ -1,0 +1,47 @@
+// The test process's open files, from /proc on Linux and by sharing on Windows.
+#include "support/open_files.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace tokenfile::testing {
+
+namespace fs = std::filesystem;
+
+long openDescriptors()
+{
+#if defined(__linux__)
+    long count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+#else
+    return -1;
+#endif
+}
+
+bool heldOpen(const fs::path& file)
+{
+#if defined(_WIN32)
+    HANDLE exclusive = CreateFileW(file.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (exclusive == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    CloseHandle(exclusive);
+    return false;
+#else
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        const auto target = fs::read_symlink(entry.path(), ignored);
+        if (!ignored && fs::equivalent(target, file, ignored)) {
+            return true;
+        }
+    }
+    return false;
+#endif
+}
+
+} // namespace tokenfile::testing
