@@ -15,10 +15,9 @@
 #include <unistd.h>
 #endif
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define BENCH_SSE2 1
-#endif
+// The library's own widening, so that the limit's copy is the one getLine
+// has.
+#include "platform/line_copy.h"
 
 namespace bench {
 
@@ -234,51 +233,22 @@ tally realsLimit(fileImage& image)
 
 namespace {
 
-#if defined(BENCH_SSE2)
-// Sixteen bytes to sixteen characters.
-inline void widenSixteen(wchar_t* out, const unsigned char* in)
-{
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
-    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-    auto* to = reinterpret_cast<__m128i*>(out);
-    if constexpr (sizeof(wchar_t) == 2) {
-        _mm_storeu_si128(to, low);
-        _mm_storeu_si128(to + 1, high);
-    } else {
-        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
-        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
-        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
-        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
-    }
-}
-
-// Four bytes to four characters.
-inline void widenFour(wchar_t* out, const unsigned char* in)
-{
-    int four;
-    std::memcpy(&four, in, sizeof four);
-    const __m128i units = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
-    if constexpr (sizeof(wchar_t) == 2) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), units);
-    } else {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(units, _mm_setzero_si128()));
-    }
-}
-#endif
-
 // `count` bytes to characters, storing nothing past them.
 inline void widen(wchar_t* out, const unsigned char* in, std::size_t count)
 {
-#if defined(BENCH_SSE2)
+#if defined(TOKENFILE_SSE2)
+    using tokenfile::platform::widenFour;
+    using tokenfile::platform::widenSixteen;
+    const auto sixteen = [](const unsigned char* from) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    };
     if (count >= 16) {
         std::size_t done = 0;
         for (; done + 16 <= count; done += 16) {
-            widenSixteen(out + done, in + done);
+            widenSixteen(out + done, sixteen(in + done));
         }
         if (done != count) {
-            widenSixteen(out + count - 16, in + count - 16);
+            widenSixteen(out + count - 16, sixteen(in + count - 16));
         }
         return;
     }

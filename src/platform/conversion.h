@@ -2,6 +2,7 @@
 // The locale-dependent decoding and number conversion that the library takes
 // from the platform's C library.
 
+#include <cstddef>
 #include <cwchar>
 
 namespace tokenfile::platform {
@@ -14,6 +15,18 @@ enum class charset {
 
 // How a stream opened now should decode the bytes it reads.
 charset streamCharset() noexcept;
+
+// Decodes by `mode` (utf8 or locale) the character that starts
+// `bytes[0, available)` (available >= 1): the count of bytes it takes, with
+// its value in `value`; 0 when the bytes do not decode; -1 when they may
+// start a character that the bytes after them complete. `state` is the
+// multibyte conversion's, changed only when a character is decoded.
+std::ptrdiff_t decodeChar(charset mode, const unsigned char* bytes, std::size_t available, std::mbstate_t& state,
+                          char32_t& value) noexcept;
+
+// decodeChar() by the C library's multibyte conversion.
+std::ptrdiff_t decodeByLocale(const unsigned char* bytes, std::size_t available, std::mbstate_t& state,
+                              char32_t& value) noexcept;
 
 // The value that the C library's integer conversion gives the non-ASCII digit
 // `c`, or -1 when the conversion does not take it.

@@ -1,7 +1,8 @@
-// POSIX: the decoding follows the locale's codeset; UTF-8 is decoded by the
-// stream itself.
+// POSIX: the decoding follows the locale's codeset; UTF-8 is decoded by our
+// own codec.
 
 #include "platform/conversion.h"
+#include "platform/utf8.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,15 @@ charset streamCharset() noexcept
         return charset::utf8;
     }
     return charset::locale;
+}
+
+std::ptrdiff_t decodeChar(charset mode, const unsigned char* bytes, std::size_t available, std::mbstate_t& state,
+                          char32_t& value) noexcept
+{
+    if (mode == charset::utf8) {
+        return decodeUtf8(bytes, available, value);
+    }
+    return decodeByLocale(bytes, available, state, value);
 }
 
 double convertInCLocale(const char* text) noexcept

@@ -31,12 +31,6 @@ std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size
 
 void closeFile(textFile& file) noexcept;
 
-#if defined(_WIN32)
-// Whether text mode looks for CR and Ctrl-Z with AVX2 (set at load where the
-// processor has it); the tests clear it to run the SSE2 scan too.
-extern bool scanWithAvx2;
-#endif
-
 // Appends `text` to the file `name` (created if missing), opened in text mode
 // and closed again. Failures are silent.
 void appendText(const wchar_t* name, const wchar_t* text) noexcept;

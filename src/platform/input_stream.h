@@ -18,16 +18,6 @@
 
 namespace tokenfile {
 
-// The instructions that the streams' line copy uses, in order: each processor
-// gets the last one it has, chosen once when the library loads.
-enum class copyLevel { plain, sse2, avx512 };
-
-// Makes every stream's line copy use `level`, for the tests that go through
-// each; false, changing nothing, when this build or processor lacks it.
-bool useCopyLevel(copyLevel level) noexcept;
-// The level this processor is given.
-copyLevel bestCopyLevel() noexcept;
-
 class inputStream {
 public:
     // Why open() gave no stream.
@@ -46,7 +36,7 @@ public:
     // nothing sets the end-of-file or the error indicator.
     wint_t getChar() noexcept
     {
-        if (m_Next != m_Limit && *m_Next < m_DirectLimit) {
+        if (m_Next != m_Limit && *m_Next < m_OwnValueBelow) {
             return *m_Next++;
         }
         return getCharSlow();
@@ -90,8 +80,8 @@ private:
     // getLine() from `taken` characters on, where the buffer ran out or a
     // character needs decoding.
     [[gnu::noinline]] bool getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken) noexcept;
-    wint_t decodeUtf8() noexcept;
-    wint_t decodeLocale() noexcept;
+    // The character at m_Next, which is no character of its own, decoded.
+    wint_t decode() noexcept;
     // Keeps the unread bytes, appends what the file has next. False when
     // nothing was added (end of file or read error, indicator set).
     bool refill() noexcept;
@@ -102,8 +92,9 @@ private:
 
     const unsigned char* m_Next = nullptr;
     const unsigned char* m_Limit = nullptr;
-    // Bytes below this value are characters of their own.
-    unsigned m_DirectLimit = 0x80;
+    // Bytes below this value are the characters of their own value: 0x80
+    // when the others are decoded, 0x100 when every byte is.
+    unsigned m_OwnValueBelow = 0x80;
     platform::charset m_Decoding;
     bool m_Eof = false;
     bool m_Error = false;

@@ -1,7 +1,8 @@
 #pragma once
-// UTF-8 encoding of wide text, for the places where POSIX wants bytes: file
-// names and the trace file.
+// The UTF-8 codec: encoding of wide text, where POSIX wants bytes (file names
+// and the trace file), and decoding of one character, for the stream.
 
+#include <cstddef>
 #include <cwchar>
 #include <string>
 
@@ -10,5 +11,13 @@ namespace tokenfile::platform {
 // Appends the UTF-8 form of `text` to `out`. False when `text` holds a value
 // that is no Unicode scalar value (a surrogate, or beyond U+10FFFF).
 bool appendUtf8(std::string& out, const wchar_t* text);
+
+// Decodes the character whose UTF-8 form starts `bytes[0, available)`
+// (available >= 1): its length, with its value in `value`; 0 when the bytes
+// start no character (a byte that begins no sequence, an overlong form, a
+// surrogate, a value beyond U+10FFFF); -1 when the first byte begins a
+// sequence longer than the bytes available, whose other bytes are yet to be
+// seen.
+std::ptrdiff_t decodeUtf8(const unsigned char* bytes, std::size_t available, char32_t& value) noexcept;
 
 } // namespace tokenfile::platform

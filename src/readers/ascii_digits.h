@@ -7,7 +7,7 @@
 // together, combined pairwise (times 10 plus the next), and the four pairs
 // then combined by two multiplications with packed powers of 100.
 
-#include "platform/vector_support.h"
+#include "platform/cpu_features.h"
 
 #include <bit>
 #include <cstddef>

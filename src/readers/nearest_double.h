@@ -9,6 +9,8 @@
 // "Fast Number Parsing Without Fallback", Software: Practice and Experience
 // 53(6), 2023, for the proof that the product needs no slower check.
 
+#include "platform/cpu_features.h"
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -23,7 +25,7 @@ struct decimalNumber {
     std::int64_t exponent = 0;
 };
 
-#if defined(__SIZEOF_INT128__) && !defined(TOKENFILE_PORTABLE)
+#if defined(TOKENFILE_INT128)
 #define TOKENFILE_FAST_DECIMAL 1
 
 namespace nearest {

@@ -2,6 +2,7 @@
 // files: the same characters, the same line pieces and the same end-of-file
 // and error indicators after every read, around the buffer's edges too.
 
+#include "platform/cpu_features.h"
 #include "platform/file_access.h"
 #include "support/c_stream.h"
 #include "platform/input_stream.h"
@@ -21,6 +22,8 @@
 
 namespace tokenfile::testing {
 namespace {
+
+using platform::cpuLevel;
 
 constexpr std::size_t block = inputStream::blockSize;
 
@@ -185,26 +188,28 @@ std::vector<localeCase> locales()
 
 // The line copy's levels that this build and processor have: each is held
 // against the C library.
-std::vector<copyLevel> copyLevels()
+std::vector<cpuLevel> copyLevels()
 {
-    std::vector<copyLevel> levels;
-    for (copyLevel level : {copyLevel::plain, copyLevel::sse2, copyLevel::avx512}) {
-        if (useCopyLevel(level)) {
+    std::vector<cpuLevel> levels;
+    for (cpuLevel level : {cpuLevel::plain, cpuLevel::sse2, cpuLevel::avx512}) {
+        if (platform::useLevel(level)) {
             levels.push_back(level);
         }
     }
-    useCopyLevel(bestCopyLevel());
+    platform::useLevel(platform::bestLevel());
     return levels;
 }
 
-const char* levelName(copyLevel level)
+const char* levelName(cpuLevel level)
 {
     switch (level) {
-    case copyLevel::plain:
+    case cpuLevel::plain:
         return "Plain";
-    case copyLevel::sse2:
+    case cpuLevel::sse2:
         return "Sse2";
-    case copyLevel::avx512:
+    case cpuLevel::avx2:
+        return "Avx2";
+    case cpuLevel::avx512:
         return "Avx512";
     }
     return "?";
@@ -213,7 +218,7 @@ const char* levelName(copyLevel level)
 struct referenceCase {
     localeCase where;
     streamCase what;
-    copyLevel level;
+    cpuLevel level;
 };
 
 void PrintTo(const referenceCase& c, std::ostream* out)
@@ -225,8 +230,8 @@ void PrintTo(const referenceCase& c, std::ostream* out)
 std::vector<referenceCase> cases(bool everyLevel)
 {
     std::vector<referenceCase> all;
-    const std::vector<copyLevel> levels = everyLevel ? copyLevels() : std::vector<copyLevel>{bestCopyLevel()};
-    for (copyLevel level : levels) {
+    const std::vector<cpuLevel> levels = everyLevel ? copyLevels() : std::vector<cpuLevel>{platform::bestLevel()};
+    for (cpuLevel level : levels) {
         for (const localeCase& where : locales()) {
             for (streamCase& what : allCases()) {
                 if (std::find(where.decodes.begin(), where.decodes.end(), what.chars) != where.decodes.end()) {
@@ -247,7 +252,7 @@ protected:
             ASSERT_FALSE(onWindows) << "no locale " << GetParam().where.locale;
             GTEST_SKIP() << "no locale " << GetParam().where.locale;
         }
-        ASSERT_TRUE(useCopyLevel(GetParam().level));
+        ASSERT_TRUE(platform::useLevel(GetParam().level));
         m_Name = m_Dir.write("case.txt", GetParam().what.bytes);
         m_Ours = inputStream::open(m_Name.c_str());
         m_Theirs = cStream::open(m_Name.c_str());
@@ -257,7 +262,7 @@ protected:
     void TearDown() override
     {
         std::setlocale(LC_ALL, "C");
-        useCopyLevel(bestCopyLevel());
+        platform::useLevel(platform::bestLevel());
     }
 
     void expectSameIndicators(std::size_t step)
@@ -382,17 +387,15 @@ INSTANTIATE_TEST_SUITE_P(Inputs, LinesAgainstCStream, ::testing::ValuesIn(cases(
 std::vector<bool> textModeScans()
 {
 #if defined(_WIN32)
-    return platform::scanWithAvx2 ? std::vector<bool>{true, false} : std::vector<bool>{false};
+    return platform::bestLevel() >= cpuLevel::avx2 ? std::vector<bool>{true, false} : std::vector<bool>{false};
 #else
     return {false};
 #endif
 }
 
-void selectScan([[maybe_unused]] bool wide)
+void selectScan(bool wide)
 {
-#if defined(_WIN32)
-    platform::scanWithAvx2 = wide;
-#endif
+    platform::useLevel(wide ? platform::bestLevel() : std::min(platform::bestLevel(), cpuLevel::sse2));
 }
 
 // Text mode itself, read by the platform in pieces of every small size, so

@@ -1,0 +1,61 @@
+#pragma once
+// What the compiler and the processor give the fast paths: which of them are
+// built, the function targets of those chosen at run time, and the level of
+// instructions that every vector path follows. The only place that asks the
+// compiler, so that a switch means the same everywhere.
+
+// SSE2 is part of every x86-64 processor, so its paths need no choice at run
+// time; the portable build leaves them out and keeps the plain C++ ones alone.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TOKENFILE_PORTABLE)
+#define TOKENFILE_SSE2 1
+#include <emmintrin.h>
+#endif
+
+// Wider paths are compiled for the processors that have them and chosen at
+// run time, which needs GCC's or clang's function targets; the files that
+// hold them include <immintrin.h>.
+#if defined(TOKENFILE_SSE2) && defined(__GNUC__) && defined(__x86_64__)
+#define TOKENFILE_WIDE_PATHS 1
+#endif
+
+// The 128-bit product of the nearest-double method.
+#if defined(__SIZEOF_INT128__) && !defined(TOKENFILE_PORTABLE)
+#define TOKENFILE_INT128 1
+#endif
+
+// The features each wider level needs, written once for the probe and for
+// the function targets: `first` and `next` turn each name into what the use
+// needs (the target string's pieces, or one test of the processor each).
+#define TOKENFILE_AVX2_FEATURES(first, next) first("avx2")
+#define TOKENFILE_AVX512_FEATURES(first, next)                                                                         \
+    first("avx512f") next("avx512bw") next("avx512vl") next("bmi") next("bmi2") next("popcnt")
+
+#define TOKENFILE_TARGET_NAME(name) name
+#define TOKENFILE_TARGET_MORE(name) "," name
+// The function attributes of the code for each wider level.
+#define TOKENFILE_TARGET_AVX2 [[gnu::target(TOKENFILE_AVX2_FEATURES(TOKENFILE_TARGET_NAME, TOKENFILE_TARGET_MORE))]]
+#define TOKENFILE_TARGET_AVX512                                                                                        \
+    [[gnu::target(TOKENFILE_AVX512_FEATURES(TOKENFILE_TARGET_NAME, TOKENFILE_TARGET_MORE))]]
+
+namespace tokenfile::platform {
+
+// The instructions that the vector paths use, in order. Each processor gets
+// the last one it has of those this build compiles, found once when the
+// library loads. The line copy takes AVX-512 at avx512 and SSE2 below it;
+// Windows' text-mode scan takes AVX2 from avx2 on.
+enum class cpuLevel { plain, sse2, avx2, avx512 };
+
+// The level every vector path follows: a plain variable read at each use,
+// which the processor predicts as well as a direct call, and which lets the
+// baseline paths stay inline. Written only at load and by useLevel().
+extern cpuLevel levelNow;
+
+// The level this processor is given.
+cpuLevel bestLevel() noexcept;
+
+// Makes every vector path use `level`, for the tests that go through each;
+// false, changing nothing, when this build or processor lacks it. Not for
+// use while a stream is being read on another thread.
+bool useLevel(cpuLevel level) noexcept;
+
+} // namespace tokenfile::platform
