@@ -21,8 +21,8 @@ fileInfo::fileInfo(const wchar_t* fileName, std::unique_ptr<inputStream> file)
 
 fileInfo::~fileInfo()
 {
+    // The stream closes as its member goes, before the name.
     traceMessage(traceFormats::recordDestroyed, streamState(m_File));
-    m_File.reset();
 }
 
 } // namespace tokenfile

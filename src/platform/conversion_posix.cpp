@@ -22,7 +22,7 @@ charset streamCharset() noexcept
     return charset::locale;
 }
 
-double convertInCLocale(const char* text) noexcept
+double strtodInCLocale(const char* text) noexcept
 {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     if (cLocale == locale_t{}) {

@@ -21,7 +21,7 @@ charset streamCharset() noexcept
     return charset::locale;
 }
 
-double convertInCLocale(const char* text) noexcept
+double strtodInCLocale(const char* text) noexcept
 {
     static const _locale_t cLocale = ::_create_locale(LC_ALL, "C");
     if (cLocale == nullptr) {
