@@ -21,7 +21,8 @@ fileInfo::fileInfo(const wchar_t* fileName, std::unique_ptr<inputStream> file)
 
 fileInfo::~fileInfo()
 {
-    // The stream closes as its member goes, before the name.
+    // The members go after this line: the stream first, closing the file,
+    // then the name.
     traceMessage(traceFormats::recordDestroyed, streamState(m_File));
 }
 
