@@ -10,9 +10,10 @@
  * Common rules:
  *  - Every call returns 1 on success and 0 on failure.
  *  - A failing call records one message (at most 4048 characters; longer
- *    text is cut to its first 4048), which lastErrorMessage() copies out. A later success never clears it; only the
- *    next failure replaces it. The failures of getLine() after its handle
- *    check (end of file, read error, size below 1) record no message.
+ *    text is cut to its first 4048), which lastErrorMessage() copies out.
+ *    A later success never clears it; only the next failure replaces it.
+ *    The failures of getLine() after its handle check (end of file, read
+ *    error, size below 1) record no message.
  *  - Results are written only through the pointer arguments, and only where
  *    a call's comment says so.
  *  - No exception, C++ or otherwise, ever leaves a call; a null pointer

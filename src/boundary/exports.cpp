@@ -12,10 +12,10 @@ using namespace tokenfile;
 
 namespace {
 
-// The reading calls' work after their trace line. The calls inline it, so
-// that the usual call, with the trace off, makes no call of its own before
-// the reader's and saves no registers for one: each failure ends the call
-// with a call. The traced calls have a copy of their own, out of line.
+// The reading calls' work after their trace line, inline in each call so
+// that the usual call, with the trace off, goes straight to the reader, and
+// each failure ends the call. The traced calls have a copy of their own,
+// out of line.
 [[gnu::always_inline]] inline int32_t readLine(int32_t handle, wchar_t* buffer, int32_t size) noexcept
 {
     if (fileInfo* record = findRecord(handle)) [[likely]] {

@@ -21,8 +21,9 @@ fileInfo::fileInfo(const wchar_t* fileName, std::unique_ptr<inputStream> file)
 
 fileInfo::~fileInfo()
 {
+    // The members go after this line: the stream first, closing the file,
+    // then the name.
     traceMessage(traceFormats::recordDestroyed, streamState(m_File));
-    m_File.reset();
 }
 
 } // namespace tokenfile

@@ -11,6 +11,31 @@
 
 namespace tokenfile {
 
+// The token readers' line and column. A line feed starts the next line at
+// column 0, any other character moves one column on. The counters wrap as
+// unsigned 32-bit numbers instead of overflowing on files beyond 2^32
+// characters.
+struct textPosition {
+    std::uint32_t line = 1;
+    std::uint32_t column = 0;
+
+    // Past `count` characters (at least one) of which only the last, `last`,
+    // can be a line feed: one character, or a token taken whole from the
+    // buffer with the character that ends it.
+    [[gnu::always_inline]] void advance(std::uint32_t count, std::uint32_t last) noexcept
+    {
+        if (last == '\n') {
+            ++line;
+            column = 0;
+        } else {
+            column += count;
+        }
+    }
+
+    // Past the character `c`.
+    [[gnu::always_inline]] void advance(std::uint32_t c) noexcept { advance(1, c); }
+};
+
 class fileInfo {
 public:
     // Takes ownership of `file`. May throw std::bad_alloc while copying the
@@ -29,20 +54,12 @@ public:
     wint_t nextChar() noexcept
     {
         const wint_t c = m_File->getChar();
-        if (c == L'\n') {
-            m_Line = static_cast<int32_t>(static_cast<uint32_t>(m_Line) + 1U);
-            m_Column = 0;
-        } else {
-            // Counters wrap instead of overflowing on files beyond 2^31
-            // characters.
-            m_Column = static_cast<int32_t>(static_cast<uint32_t>(m_Column) + 1U);
-        }
+        m_Position.advance(c);
         return c;
     }
 
-    const std::wstring& fileName() const noexcept { return m_FileName; }
-    int32_t line() const noexcept { return m_Line; }
-    int32_t column() const noexcept { return m_Column; }
+    int32_t line() const noexcept { return static_cast<int32_t>(m_Position.line); }
+    int32_t column() const noexcept { return static_cast<int32_t>(m_Position.column); }
 
 private:
     // The token readers' view of the stream and the counters.
@@ -50,8 +67,7 @@ private:
 
     std::wstring m_FileName;
     std::unique_ptr<inputStream> m_File;
-    int32_t m_Line = 1;
-    int32_t m_Column = 0;
+    textPosition m_Position;
 };
 
 } // namespace tokenfile

@@ -32,8 +32,9 @@ std::ptrdiff_t decodeByLocale(const unsigned char* bytes, std::size_t available,
 // `c`, or -1 when the conversion does not take it.
 int digitValue(wint_t c) noexcept;
 
-// strtod in the "C" locale, for the rare tokens that the fast conversion
-// reports as out of range.
-double convertInCLocale(const char* text) noexcept;
+// strtod in the "C" locale: the real number ladder's last rung, for the
+// numbers at the ends of the range that the correctly rounded text
+// conversion finds out of range.
+double strtodInCLocale(const char* text) noexcept;
 
 } // namespace tokenfile::platform

@@ -32,7 +32,7 @@ std::ptrdiff_t decodeChar(charset mode, const unsigned char* bytes, std::size_t 
     return decodeByLocale(bytes, available, state, value);
 }
 
-double convertInCLocale(const char* text) noexcept
+double strtodInCLocale(const char* text) noexcept
 {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     if (cLocale == locale_t{}) {

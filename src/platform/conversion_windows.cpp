@@ -28,7 +28,7 @@ std::ptrdiff_t decodeChar(charset, const unsigned char* bytes, std::size_t avail
     return decodeByLocale(bytes, available, state, value);
 }
 
-double convertInCLocale(const char* text) noexcept
+double strtodInCLocale(const char* text) noexcept
 {
     static const _locale_t cLocale = ::_create_locale(LC_ALL, "C");
     if (cLocale == nullptr) {

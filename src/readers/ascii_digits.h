@@ -1,5 +1,6 @@
 #pragma once
-// Runs of ASCII digits read from the stream's buffer up to eight at a time.
+// Runs of ASCII digits read from the stream's buffer: eight a step in a
+// 64-bit word, and an integer's run of up to fifteen in one SSE2 step.
 //
 // Eight digits a step, by SWAR arithmetic in one 64-bit word, as in
 // D. Lemire's fast_float and "Number Parsing at a Gigabyte per Second",
@@ -40,13 +41,18 @@ inline constexpr std::ptrdiff_t longestExactRun = 19;
 
 inline constexpr std::uint64_t powersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
+// Whose run takeAsciiDigits() takes: an integer's, whose run most often
+// ends one or two digits after a full step of eight (nine or ten digits), or
+// a real number's part, whose runs have every length.
+enum class digitRun { integer, realPart };
+
 // Takes the run of ASCII digits from `next` on into `digits` (times ten per
 // digit, plus the digit; more than longestExactRun wrap) and returns where
-// it ends. `lastTwoByDigit` takes one or two digits left after a full step
-// one by one: fewer instructions for the ninth and tenth digits of an
-// integer, but a branch on the run's length, which the runs of a real
-// number's parts, of every length, would mispredict.
-template <bool lastTwoByDigit = false>
+// it ends. An integer's one or two digits after a full step are taken one
+// by one, which is shorter than moving them into place and converting them
+// as a word; but it branches on the run's length, which the parts of real
+// numbers would mispredict.
+template <digitRun run = digitRun::realPart>
 [[gnu::always_inline]] inline const unsigned char* takeAsciiDigits(const unsigned char* next,
                                                                    const unsigned char* limit,
                                                                    std::uint64_t& digits) noexcept
@@ -63,7 +69,7 @@ template <bool lastTwoByDigit = false>
                 continue;
             }
             const auto count = static_cast<unsigned>(std::countr_zero(marks)) / 8;
-            if (lastTwoByDigit && count <= 2) {
+            if (run == digitRun::integer && count <= 2) {
                 if (count != 0) {
                     digits = digits * 10 + static_cast<unsigned>(next[0] - '0');
                     if (count == 2) {
@@ -106,7 +112,7 @@ constexpr std::uint64_t inverse(std::uint64_t odd) noexcept
 
 // The inverses of 5^0 to 5^16 modulo 2^64. A multiple of 10^k shifted right
 // by k places is a multiple of 5^k, which the k-th turns into the quotient
-// exactly: a division by 10^k in two instructions.
+// exactly: a division by 10^k by a shift and a multiplication.
 inline constexpr auto inverseFivePowers = [] {
     struct table {
         std::uint64_t at[17];

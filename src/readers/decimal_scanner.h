@@ -11,7 +11,6 @@
 // taken without changing the value.
 
 #include "readers/ascii_digits.h"
-#include "readers/nearest_double.h"
 #include "readers/token_rules.h"
 
 #include <cstddef>
@@ -33,14 +32,39 @@ inline constexpr std::size_t keptDigits = 800;
 
 // The significant digits after the first 19, kept as text up to keptDigits
 // in all, and whether any digit dropped after them was not zero. An object
-// of its own, apart from the scanner, so that the scanner's few counters
-// stay in registers.
+// of its own, apart from the scanner, so that the scanner is a few counters
+// and the long text stays out of the usual token's way.
 struct decimalTail {
     void keep(const char* digits, std::size_t count) noexcept;
 
     std::size_t count = 0;
     bool dropped = false;
     char digits[keptDigits - longestExactRun];
+};
+
+// The counters of a scan saturate instead of overflowing, whatever the
+// token's length.
+inline std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept
+{
+    std::int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+// A decimal number as a scan holds it: `digits`, its first
+// min(significant, 19) significant digits, followed by the tail's, times
+// 10^exponent.
+struct scannedDecimal {
+    std::uint64_t digits;
+    std::int64_t significant;
+    std::int64_t exponent;
+    const decimalTail* tail;
+
+    // True when the significant digits all fit `digits`, as in the usual
+    // number.
+    bool exact() const noexcept { return significant <= longestExactRun; }
 };
 
 class decimalScanner {
@@ -78,8 +102,8 @@ public:
 
     // What takeAscii() does with significant digits past the first 19.
     enum class longRuns {
-        kept,   // the tail keeps them, and value() is the token's
-        counted // counted only: value() holds while exact(), and a longer
+        kept,   // the tail keeps them, and number() is the token's
+        counted // counted only: number() holds while exact(), and a longer
                 // token must be read again with them kept
     };
 
@@ -108,22 +132,16 @@ public:
 
     // True when the significant digits all fit the 64-bit part, as in the
     // usual number.
-    bool exact() const noexcept { return m_Significant <= longestExactRun; }
+    bool exact() const noexcept { return number().exact(); }
 
     // True when nothing has been taken: the token is empty.
     bool empty() const noexcept { return !m_Taken; }
 
-    // The token's value; inline for the usual tokens, which the fast method
-    // converts.
-    double value() const noexcept
+    // The number taken so far; realValue() gives its value.
+    scannedDecimal number() const noexcept
     {
         // No overflow: m_Exponent is never positive, m_Written never negative.
-        const std::int64_t exponent = m_Exponent + m_Written;
-        double result;
-        if (exact() && nearestDouble({m_Digits, exponent}, result)) [[likely]] {
-            return result;
-        }
-        return convertGenerally(m_Digits, m_Significant, exponent, m_Tail);
+        return {m_Digits, m_Significant, m_Exponent + m_Written, &m_Tail};
     }
 
 private:
@@ -131,17 +149,6 @@ private:
     static constexpr std::int64_t smallest = std::numeric_limits<std::int64_t>::min();
 
     enum class part { integer, fraction, exponent };
-
-    // The counters saturate instead of overflowing, whatever the token's
-    // length.
-    static std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept
-    {
-        std::int64_t sum;
-        if (__builtin_add_overflow(a, b, &sum)) {
-            return b > 0 ? largest : std::numeric_limits<std::int64_t>::min();
-        }
-        return sum;
-    }
 
     void digit(unsigned d) noexcept
     {
@@ -211,12 +218,6 @@ private:
     [[gnu::cold]] static std::uint64_t splitLongRun(std::uint64_t digits, std::int64_t significant,
                                                     const unsigned char* run, std::int64_t count,
                                                     decimalTail& tail) noexcept;
-
-    // Tokens the fast method does not cover, from a bounded text of the kept
-    // digits: the number is the first min(significant, 19) significant
-    // digits, held in `digits`, then the tail, times 10^exponent.
-    static double convertGenerally(std::uint64_t digits, std::int64_t significant, std::int64_t exponent,
-                                   const decimalTail& tail) noexcept;
 
     // The number is m_Digits (the first min(m_Significant, 19) significant
     // digits) followed by the tail's, times 10^(m_Exponent + m_Written):

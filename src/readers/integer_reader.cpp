@@ -15,8 +15,16 @@ namespace {
 
 constexpr std::uint64_t largest = INT32_MAX;
 
-// Digits beyond the 32-bit range saturate, as the target platform's _wtoi
-// does; once there the value stays put however many digits follow.
+// A value beyond the 32-bit range reads as 2147483647, as the target
+// platform's _wtoi gives it.
+inline int32_t saturated(std::uint64_t number) noexcept
+{
+    return static_cast<int32_t>(number > largest ? largest : number);
+}
+
+// Adds a digit to a value read character by character. Once beyond the
+// 32-bit range the value stays put, however many digits follow, so that it
+// saturates instead of wrapping.
 inline std::uint64_t addDigit(std::uint64_t value, unsigned digit) noexcept
 {
     return value > largest ? value : value * 10 + digit;
@@ -29,18 +37,28 @@ inline bool startsNumber(const tokenCursor& cursor, const unsigned char* start) 
     return start != cursor.limit() && isAsciiDigit(*start);
 }
 
-// Takes the number that ends at `end`, with the character after it, which
-// ends it and is consumed.
-[[gnu::always_inline]] inline int32_t takeNumber(tokenCursor& cursor, const unsigned char* end, std::uint64_t number,
-                                              int32_t* value) noexcept
+// The one-digit shortcut: a digit followed by an ASCII byte that is no digit
+// is the whole number, and its value needs no conversion step. The byte
+// after the digit must lie in the buffer.
+inline bool isOneDigitNumber(const unsigned char* start) noexcept
 {
-    cursor.takeTokenEnd(end + 1);
-    *value = static_cast<int32_t>(number > largest ? largest : number);
+    return !isAsciiDigit(start[1]) && tokenCursor::endsToken(start[1]);
+}
+
+// Takes the number from `start` to `end`, with the character at `end`, which
+// ends it and is consumed.
+[[gnu::always_inline]] inline int32_t takeNumber(tokenCursor& cursor, const unsigned char* start,
+                                                 const unsigned char* end, std::uint64_t number,
+                                                 int32_t* value) noexcept
+{
+    cursor.consumeToken(start, end + 1);
+    *value = saturated(number);
     return 1;
 }
 
-// getInt() character by character.
-[[gnu::noinline]] int32_t readIntSlowly(fileInfo& record, int32_t* value) noexcept
+// getInt() from the stream's characters, one at a time: any number, after
+// any whitespace, in any encoding.
+[[gnu::noinline]] int32_t readIntFromCharacters(fileInfo& record, int32_t* value) noexcept
 {
     tokenCursor cursor(record);
     wint_t c;
@@ -72,54 +90,56 @@ inline bool startsNumber(const tokenCursor& cursor, const unsigned char* start) 
             break; // the character that ends the number is consumed
         }
     }
-    *value = static_cast<int32_t>(number > largest ? largest : number);
+    *value = saturated(number);
     return 1;
 }
 
-// getInt() for a number by scalar steps: sixteen digits or more, and the
-// buffer's last bytes; the rare others character by character. Out of line, so that the usual number's path keeps to a few
-// registers.
-[[gnu::noinline]] int32_t readLongInt(fileInfo& record, const unsigned char* start, int32_t* value) noexcept
+// getInt() from the digit at `start` in the buffer, for a number of any
+// length anywhere in the buffer: a run of up to longestExactRun digits with
+// an ASCII byte after it is taken from the buffer, any other number from the
+// characters. The usual path comes here for sixteen digits or more and for
+// the buffer's last bytes (in the portable build, for every number of more
+// than one digit). Out of line, so that the usual path stays short.
+[[gnu::noinline]] int32_t readAnyBufferedInt(fileInfo& record, const unsigned char* start, int32_t* value) noexcept
 {
     tokenCursor cursor(record);
-    const unsigned char* const limit = cursor.limit();
     std::uint64_t number = 0;
-    const unsigned char* const end = takeAsciiDigits<true>(start, limit, number);
-    if (end == limit || *end >= 0x80 || end - start > longestExactRun) {
-        return readIntSlowly(record, value);
+    const unsigned char* const end = takeAsciiDigits<digitRun::integer>(start, cursor.limit(), number);
+    if (!cursor.endsInBuffer(end) || end - start > longestExactRun) {
+        return readIntFromCharacters(record, value);
     }
-    return takeNumber(cursor, end, number, value);
+    return takeNumber(cursor, start, end, number, value);
 }
 
 // getInt() from the digit at `start` in the buffer: the usual number, from
 // the buffer and in line when it lies there with an ASCII character after
-// it; anything else out of line. Each way out is the call's last step, so
-// no register is saved for a call.
+// it; anything else out of line, each way out as the call's last step.
 [[gnu::always_inline]] inline int32_t readBufferedInt(fileInfo& record, const unsigned char* start,
                                                       int32_t* value) noexcept
 {
     tokenCursor cursor(record);
     const unsigned char* const limit = cursor.limit();
+    // Whether the bytes that the steps below read lie in the buffer: the one
+    // after a single digit, and the sixteen of the vector step.
 #if defined(TOKENFILE_SSE2)
-    if (limit - start >= 16) [[likely]] {
-        // A single digit needs no conversion step: a test of the byte
-        // after it.
-        if (!isAsciiDigit(start[1]) && start[1] < 0x80) {
-            return takeNumber(cursor, start + 1, static_cast<unsigned>(*start - '0'), value);
+    const bool roomAhead = limit - start >= 16;
+#else
+    const bool roomAhead = start + 1 != limit;
+#endif
+    if (roomAhead) [[likely]] {
+        if (isOneDigitNumber(start)) {
+            return takeNumber(cursor, start, start + 1, static_cast<unsigned>(*start - '0'), value);
         }
+#if defined(TOKENFILE_SSE2)
         // Up to fifteen digits in one vector step.
         std::uint64_t number;
         const unsigned length = takeShortDigitRun(start, number);
-        if (length < 16 && start[length] < 0x80) [[likely]] {
-            return takeNumber(cursor, start + length, number, value);
+        if (length < 16 && tokenCursor::endsToken(start[length])) [[likely]] {
+            return takeNumber(cursor, start, start + length, number, value);
         }
-    }
-#else
-    if (start + 1 != limit && !isAsciiDigit(start[1]) && start[1] < 0x80) {
-        return takeNumber(cursor, start + 1, static_cast<unsigned>(*start - '0'), value);
-    }
 #endif
-    return readLongInt(record, start, value);
+    }
+    return readAnyBufferedInt(record, start, value);
 }
 
 // getInt() from blanks, from a byte that is no digit or from an empty
@@ -129,7 +149,7 @@ inline bool startsNumber(const tokenCursor& cursor, const unsigned char* start) 
     tokenCursor cursor(record);
     const unsigned char* const start = cursor.skipBufferedSpace();
     if (!startsNumber(cursor, start)) {
-        return readIntSlowly(record, value);
+        return readIntFromCharacters(record, value);
     }
     return readBufferedInt(record, start, value);
 }

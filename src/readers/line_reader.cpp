@@ -16,7 +16,7 @@ namespace {
 }
 
 // The traced call: its two trace lines around the same read, out of line so
-// that the usual call keeps no register for them.
+// that the usual call stays short.
 [[gnu::noinline, gnu::cold]] int32_t readTracedLine(inputStream& file, wchar_t* buffer, int32_t size) noexcept
 {
     traceMessage(traceFormats::lineReaderEntry, size);

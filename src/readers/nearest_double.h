@@ -49,7 +49,7 @@ __extension__ typedef unsigned __int128 uint128;
 //   papers above show that such an error never moves the top bits across a
 //   rounding boundary, and that a tie is possible only for q >= -4.
 // The subnormal and overflow ends, and powers outside the range, go to the
-// general conversion. Tests take tokens at and just beyond both ends.
+// ladder's next rung (real_conversion.h). Tests take tokens at and just beyond both ends.
 inline constexpr int smallestPower = -27;
 inline constexpr int largestPower = 55;
 
@@ -100,8 +100,9 @@ inline constexpr std::array<power128, largestPower - smallestPower + 1> powersOf
 #endif
 
 // The double nearest to `number`, ties to even, when the fast method covers
-// it (a power of ten from -27 to 55); false otherwise, and the text must go
-// to convertRealToken().
+// it: a power of ten from -27 to 55 and a result that is neither subnormal
+// nor beyond the largest double. False otherwise (always where the 128-bit
+// product is not built), and the real number ladder's next rung takes it.
 inline bool nearestDouble(decimalNumber number, double& result) noexcept
 {
 #if !defined(TOKENFILE_FAST_DECIMAL)

@@ -28,18 +28,19 @@ namespace {
     decimalTail tail;
     decimalScanner scanner(tail);
     const unsigned char* const end = scanner.takeAscii<decimalScanner::longRuns::counted>(start, limit);
-    if (end == limit || *end >= 0x80) {
-        return false; // the token may go on past what the buffer shows
+    if (!cursor.endsInBuffer(end)) {
+        return false;
     }
-    cursor.takeTokenEnd(end + 1); // the character that ends the token is consumed
-    *value = scanner.exact() ? scanner.value()
-                             : convertRealToken(reinterpret_cast<const char*>(start),
-                                                static_cast<std::size_t>(end - start));
+    cursor.consumeToken(start, end + 1);
+    *value = scanner.exact()
+                 ? realValue(scanner.number())
+                 : realTokenValue(reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start));
     return true;
 }
 
-// getDouble() character by character.
-[[gnu::noinline]] int32_t readRealSlowly(fileInfo& record, double* value) noexcept
+// getDouble() from the stream's characters, one at a time: any number, after
+// any whitespace, in any encoding.
+[[gnu::noinline]] int32_t readRealFromCharacters(fileInfo& record, double* value) noexcept
 {
     tokenCursor cursor(record);
     wint_t c;
@@ -57,7 +58,7 @@ namespace {
         reportError(messages::digitOrPointExpected);
         return 0;
     }
-    *value = scanner.value();
+    *value = realValue(scanner.number());
     return 1;
 }
 
@@ -72,7 +73,7 @@ int32_t fileInfo::getDouble(double* value) noexcept
     if (takeBufferedReal(cursor, value)) [[likely]] {
         return 1;
     }
-    return readRealSlowly(*this, value);
+    return readRealFromCharacters(*this, value);
 }
 
 } // namespace tokenfile

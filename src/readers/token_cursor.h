@@ -46,27 +46,26 @@ public:
 
     const unsigned char* limit() const noexcept { return m_File.limit(); }
 
-    // Takes the bytes before `end` from the stream's buffer: the rest of a
-    // token and the ASCII character that ended it, so only the last byte can
-    // be a line feed. Advances the counters as nextChar() would.
-    void takeTokenEnd(const unsigned char* end) noexcept
+    // Whether a token read the ASCII way up to `end` is whole: the byte at
+    // `end` lies in the buffer and is ASCII, so it ends the token. At the
+    // limit, or at a byte of 0x80 or more, which may begin a character that
+    // continues the token, the token may go on past what the buffer shows.
+    bool endsInBuffer(const unsigned char* end) const noexcept { return end != limit() && endsToken(*end); }
+
+    // endsInBuffer() for an `end` known to lie in the buffer.
+    static bool endsToken(unsigned char byte) noexcept { return byte < 0x80; }
+
+    // Consumes the bytes from `start`, where the unread bytes begin, to
+    // `end`: a token that lies in the buffer and the ASCII character that
+    // ends it (consumed as the token rules say), so that only the last of
+    // them can be a line feed. Advances the counters as nextChar() would.
+    void consumeToken(const unsigned char* start, const unsigned char* end) noexcept
     {
-        if (end[-1] == '\n') {
-            m_Record.m_Line = static_cast<int32_t>(static_cast<uint32_t>(m_Record.m_Line) + 1U);
-            m_Record.m_Column = 0;
-        } else {
-            advanceColumn(static_cast<uint32_t>(end - m_File.next()));
-        }
+        m_Record.m_Position.advance(static_cast<uint32_t>(end - start), end[-1]);
         m_File.consumeTo(end);
     }
 
 private:
-    // Counters wrap instead of overflowing on files beyond 2^31 characters.
-    void advanceColumn(uint32_t count) noexcept
-    {
-        m_Record.m_Column = static_cast<int32_t>(static_cast<uint32_t>(m_Record.m_Column) + count);
-    }
-
     const unsigned char* skipBufferedSpaceRun() noexcept;
 
     fileInfo& m_Record;

@@ -8,18 +8,11 @@ const unsigned char* tokenCursor::skipBufferedSpaceRun() noexcept
 {
     const unsigned char* next = m_File.next();
     const unsigned char* const limit = m_File.limit();
-    auto line = static_cast<uint32_t>(m_Record.m_Line);
-    auto column = static_cast<uint32_t>(m_Record.m_Column);
+    textPosition position = m_Record.m_Position;
     for (; next != limit && isAsciiSpace(*next); ++next) {
-        if (*next == '\n') {
-            ++line;
-            column = 0;
-        } else {
-            ++column;
-        }
+        position.advance(*next);
     }
-    m_Record.m_Line = static_cast<int32_t>(line);
-    m_Record.m_Column = static_cast<int32_t>(column);
+    m_Record.m_Position = position;
     m_File.consumeTo(next);
     return next;
 }

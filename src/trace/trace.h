@@ -10,8 +10,7 @@ namespace tokenfile {
 
 // Volatile, because nothing in the library ever writes it: without that, an
 // optimizer that sees the whole library (link-time optimization) proves it
-// false and drops the switch, the writer and every call point. A read costs
-// one load and a branch.
+// false and drops the switch, the writer and every call point.
 extern volatile bool traceEnabled;
 
 // Formats one trace line (see wide_format.h for the directives) and appends

@@ -26,7 +26,7 @@ std::uint64_t bitsOf(double value)
 void expectAsStrtod(const std::string& token)
 {
     const double expected = std::strtod(token.c_str(), nullptr);
-    EXPECT_EQ(bitsOf(convertRealToken(token.c_str(), token.size())), bitsOf(expected)) << token;
+    EXPECT_EQ(bitsOf(realTokenValue(token.c_str(), token.size())), bitsOf(expected)) << token;
 }
 
 TEST(RealConversion, RoundsTrickyTokensAsStrtod)
