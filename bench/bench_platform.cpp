@@ -1,3 +1,5 @@
+// The benchmark host's calls that differ between POSIX and Windows.
+
 #include "bench_platform.h"
 
 #if defined(_WIN32)

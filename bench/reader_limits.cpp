@@ -1,3 +1,5 @@
+// Each reader's limit: the least work a program needs for the same file.
+
 #include "reader_limits.h"
 
 #include <bit>

@@ -1,3 +1,5 @@
+// The calls' rules as a model of their own, for the fuzz target to compare with.
+
 #include "reference_model.h"
 
 #include <climits>

@@ -1,3 +1,5 @@
+// The record behind a handle: made at open, destroyed at close.
+
 #include "boundary/file_info.h"
 #include "boundary/messages.h"
 #include "trace/trace.h"

@@ -1,3 +1,5 @@
+// The handle table: opening into the lowest free slot, closing, and the failures of a bad handle.
+
 #include "boundary/file_table.h"
 #include "boundary/last_error.h"
 #include "boundary/messages.h"

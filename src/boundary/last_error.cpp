@@ -1,3 +1,5 @@
+// The last-error message: recorded by failing calls, copied out by lastErrorMessage.
+
 #include "boundary/last_error.h"
 #include "platform/wide_format.h"
 #include "trace/trace.h"

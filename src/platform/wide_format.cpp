@@ -1,3 +1,5 @@
+// Bounded wide formatting of the library's messages and trace lines.
+
 #include "platform/wide_format.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// getInt: an unsigned decimal integer, saturated to the 32-bit range.
+
 #include "boundary/file_info.h"
 #include "boundary/last_error.h"
 #include "boundary/messages.h"

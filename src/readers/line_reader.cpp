@@ -1,3 +1,5 @@
+// getLine: the raw text of a line, up to the caller's buffer size.
+
 #include "boundary/file_info.h"
 #include "boundary/messages.h"
 #include "trace/trace.h"

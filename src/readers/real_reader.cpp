@@ -1,3 +1,5 @@
+// getDouble: an unsigned real number with optional fraction and exponent.
+
 #include "boundary/file_info.h"
 #include "boundary/last_error.h"
 #include "boundary/messages.h"

@@ -1,3 +1,5 @@
+// Where a token starts: the whitespace before it, from the buffer or character by character.
+
 #include "readers/token_cursor.h"
 #include "boundary/last_error.h"
 #include "boundary/messages.h"

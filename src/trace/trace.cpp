@@ -1,3 +1,5 @@
+// The diagnostic trace: lines appended to get.log while it is switched on.
+
 #include "trace/trace.h"
 #include "platform/file_access.h"
 #include "platform/wide_format.h"

@@ -1,3 +1,5 @@
+// The C library's wide stream, as the reference that the block stream is held against.
+
 #include "support/c_stream.h"
 
 #include <new>
