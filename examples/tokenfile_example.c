@@ -91,14 +91,14 @@ static anyFunction findCall(void *library, const char *name)
 #endif
 
 /* Finds `name` and stores it in `*call`; a function pointer of any type. */
-#define FIND(library, api, name)                                                                   \
-    do {                                                                                           \
-        anyFunction found = findCall((library), #name);                                           \
-        if (found == NULL) {                                                                       \
-            printf("the library has no call %s\n", #name);                                        \
-            return 0;                                                                              \
-        }                                                                                          \
-        memcpy(&(api)->name, &found, sizeof found);                                               \
+#define FIND(library, api, name)                                                                                       \
+    do {                                                                                                               \
+        anyFunction found = findCall((library), #name);                                                                \
+        if (found == NULL) {                                                                                           \
+            printf("the library has no call %s\n", #name);                                                             \
+            return 0;                                                                                                  \
+        }                                                                                                              \
+        memcpy(&(api)->name, &found, sizeof found);                                                                    \
     } while (0)
 
 static int loadTokenfile(struct tokenfile *api)

@@ -223,8 +223,7 @@ private:
         std::wmemset(libraryBuffer.get(), untouched, room);
         int32_t taken = 0;
         const int32_t got = ::getLine(handle, nullBuffer ? nullptr : libraryBuffer.get(), size);
-        const int32_t expected =
-            m_Model.getLine(handle, nullBuffer ? nullptr : modelBuffer.get(), size, &taken);
+        const int32_t expected = m_Model.getLine(handle, nullBuffer ? nullptr : modelBuffer.get(), size, &taken);
         if (got != expected) {
             mismatch("getLine", "result");
         }

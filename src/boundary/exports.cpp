@@ -48,7 +48,7 @@ template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
 [[gnu::always_inline]] inline int32_t readDouble(int32_t handle, double* value) noexcept
 {
     return readToken<double, &fileInfo::getDouble>(handle, value, messages::getDoubleOutOfRange,
-                                                    messages::getDoubleInvalid);
+                                                   messages::getDoubleInvalid);
 }
 
 [[gnu::noinline, gnu::cold]] int32_t tracedGetLine(int32_t handle, wchar_t* buffer, int32_t size) noexcept

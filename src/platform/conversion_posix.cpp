@@ -16,8 +16,7 @@ charset streamCharset() noexcept
     // The plain C locale would stop at the first byte above 0x7F; UTF-8 is
     // what such files hold in practice.
     const char* name = nl_langinfo(CODESET);
-    if (name == nullptr || std::strcmp(name, "UTF-8") == 0
-        || std::strcmp(name, "ANSI_X3.4-1968") == 0) {
+    if (name == nullptr || std::strcmp(name, "UTF-8") == 0 || std::strcmp(name, "ANSI_X3.4-1968") == 0) {
         return charset::utf8;
     }
     return charset::locale;

@@ -34,8 +34,7 @@
 #define TOKENFILE_TARGET_MORE(name) "," name
 // The function attributes of the code for each wider level.
 #define TOKENFILE_TARGET_AVX2 [[gnu::target(TOKENFILE_AVX2_FEATURES(TOKENFILE_TARGET_NAME, TOKENFILE_TARGET_MORE))]]
-#define TOKENFILE_TARGET_AVX512                                                                                        \
-    [[gnu::target(TOKENFILE_AVX512_FEATURES(TOKENFILE_TARGET_NAME, TOKENFILE_TARGET_MORE))]]
+#define TOKENFILE_TARGET_AVX512 [[gnu::target(TOKENFILE_AVX512_FEATURES(TOKENFILE_TARGET_NAME, TOKENFILE_TARGET_MORE))]]
 
 namespace tokenfile::platform {
 

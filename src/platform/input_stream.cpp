@@ -31,9 +31,8 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
 }
 
 inputStream::inputStream(platform::textFile file, platform::charset mode) noexcept
-    : m_Next(m_Block), m_Limit(m_Block),
-      m_OwnValueBelow(mode == platform::charset::bytes ? 0x100 : 0x80), m_Decoding(mode),
-      m_File(file)
+    : m_Next(m_Block), m_Limit(m_Block), m_OwnValueBelow(mode == platform::charset::bytes ? 0x100 : 0x80),
+      m_Decoding(mode), m_File(file)
 {
 }
 

@@ -21,8 +21,7 @@ namespace {
 // argument at keptDigits shows that this text rounds as the whole token
 // does.
 struct decimalText {
-    decimalText(std::uint64_t digits, std::int64_t significant, std::int64_t exponent,
-                const decimalTail& tail) noexcept
+    decimalText(std::uint64_t digits, std::int64_t significant, std::int64_t exponent, const decimalTail& tail) noexcept
     {
         char* end = std::to_chars(chars, chars + longestExactRun + 1, digits).ptr;
         std::memcpy(end, tail.digits, tail.count);
@@ -99,9 +98,8 @@ void decimalTail::keep(const char* text, std::size_t length) noexcept
     }
 }
 
-std::uint64_t decimalScanner::splitLongRun(std::uint64_t digits, std::int64_t significant,
-                                           const unsigned char* run, std::int64_t count,
-                                           decimalTail& tail) noexcept
+std::uint64_t decimalScanner::splitLongRun(std::uint64_t digits, std::int64_t significant, const unsigned char* run,
+                                           std::int64_t count, decimalTail& tail) noexcept
 {
     const std::int64_t exact = significant < longestExactRun ? longestExactRun - significant : 0;
     takeAsciiDigits(run, run + exact, digits);

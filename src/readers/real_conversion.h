@@ -39,8 +39,8 @@ namespace tokenfile {
         return value;
     }
     // Any other number: its kept digits, correctly rounded.
-    const std::optional<double> rounded = roundKeptDigits(number.digits, number.significant, number.exponent,
-                                                          *number.tail);
+    const std::optional<double> rounded =
+        roundKeptDigits(number.digits, number.significant, number.exponent, *number.tail);
     if (rounded) [[likely]] {
         return *rounded;
     }

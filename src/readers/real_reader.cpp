@@ -35,8 +35,8 @@ namespace {
     }
     cursor.consumeToken(start, end + 1);
     *value = scanner.exact()
-                 ? realValue(scanner.number())
-                 : realTokenValue(reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start));
+        ? realValue(scanner.number())
+        : realTokenValue(reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start));
     return true;
 }
 

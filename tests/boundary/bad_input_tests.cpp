@@ -135,8 +135,7 @@ TEST_F(BadInput, HundredMegabyteLineArrivesWholeInSmallPieces)
         const std::size_t length = std::wcslen(piece.data());
         const bool last = piece[length - 1] == L'\n';
         const std::size_t text = last ? length - 1 : length;
-        whole = (last || length == size - 1)
-            && std::wmemcmp(piece.data(), pattern.data() + received % 10, text) == 0;
+        whole = (last || length == size - 1) && std::wmemcmp(piece.data(), pattern.data() + received % 10, text) == 0;
         received += text;
         if (last) {
             break;
@@ -191,10 +190,12 @@ constexpr std::size_t megabyte = 1'000'000;
 constexpr int32_t largestInt = std::numeric_limits<int32_t>::max();
 const double infinity = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(MegabyteRuns, DigitRun, ::testing::Values(
-    digitRun{"NinesSaturateAndOverflow", std::string(megabyte, '9'), largestInt, infinity},
-    digitRun{"LeadingZerosKeepTheValue", std::string(megabyte, '0') + "5", 5, 5.0},
-    digitRun{"ExponentMarkWithoutDigitsEndsIt", std::string(megabyte, '1') + "e", largestInt, infinity}),
+INSTANTIATE_TEST_SUITE_P(
+    MegabyteRuns, DigitRun,
+    ::testing::Values(digitRun{"NinesSaturateAndOverflow", std::string(megabyte, '9'), largestInt, infinity},
+                      digitRun{"LeadingZerosKeepTheValue", std::string(megabyte, '0') + "5", 5, 5.0},
+                      digitRun{"ExponentMarkWithoutDigitsEndsIt", std::string(megabyte, '1') + "e", largestInt,
+                               infinity}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(BadInput, FileTruncatedWhileOpenEndsAfterWhatWasAlreadyRead)
@@ -395,8 +396,8 @@ TEST_F(BadInput, HundredThousandOpenCloseCyclesReuseTheLowestHandle)
     for (int cycle = 0; cycle < 100'000 && failures == 0; ++cycle) {
         int32_t handle = -1;
         int32_t number = -1;
-        const bool ok = openFileHandle(file.c_str(), &handle) == 1 && handle == 1
-            && getInt(handle, &number) == 1 && number == 3 && closeFileHandle(handle) == 1;
+        const bool ok = openFileHandle(file.c_str(), &handle) == 1 && handle == 1 && getInt(handle, &number) == 1
+            && number == 3 && closeFileHandle(handle) == 1;
         if (!ok) {
             ++failures;
             ADD_FAILURE() << "cycle " << cycle << " gave handle " << handle;

@@ -96,10 +96,8 @@ TEST(HandleTable, ReadersRejectHandlesOutOfRangeAndClosedHandles)
     };
     // The table holds handles 0 (closed) and 1 (open).
     const handleCase cases[] = {
-        {-1, L"Handle out of range. -1"},
-        {INT32_MIN, L"Handle out of range. -2147483648"},
-        {2, L"Handle out of range. 2"},
-        {1000, L"Handle out of range. 1000"},
+        {-1, L"Handle out of range. -1"}, {INT32_MIN, L"Handle out of range. -2147483648"},
+        {2, L"Handle out of range. 2"},   {1000, L"Handle out of range. 1000"},
         {0, L"Invalid handle 0"},
     };
     scratchDir dir;

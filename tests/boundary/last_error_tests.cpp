@@ -55,8 +55,8 @@ TEST(LastError, ShortMessageIsPaddedWithTerminatorsToExactly255)
 TEST(LastError, LongMessageDeliversItsFirst255CharactersWithoutTerminator)
 {
     const std::wstring framing = L"File \"\" could not be opened";
-    for (std::size_t nameLength : {254 - framing.size(), copied - framing.size(), 256 - framing.size(),
-                                   std::size_t{300}}) {
+    for (std::size_t nameLength :
+         {254 - framing.size(), copied - framing.size(), 256 - framing.size(), std::size_t{300}}) {
         SCOPED_TRACE(nameLength);
         const std::wstring name(nameLength, L'n');
         const std::wstring message = L"File \"" + name + L"\" could not be opened";

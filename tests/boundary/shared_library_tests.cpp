@@ -30,8 +30,8 @@ std::string libraryUnderTest()
     return path != nullptr ? path : "";
 }
 
-#define TOKENFILE_LOADING_ONLY() \
-    if (!loadedLibrary::supported) \
+#define TOKENFILE_LOADING_ONLY()                                                                                       \
+    if (!loadedLibrary::supported)                                                                                     \
     GTEST_SKIP() << "Linux and Windows only: loads the library with dlopen or LoadLibraryW"
 
 // The six calls as a host finds them in the loaded library.
@@ -127,8 +127,8 @@ TEST(SharedLibrary, TraceSwitchFoundInTheSymbolTableTurnsOnTheTrace)
     const libraryCalls calls(library);
     ASSERT_TRUE(calls.allFound());
     const auto [open, close, line, integer, real, message] = calls;
-    auto* const traceSwitch = reinterpret_cast<volatile bool*>(
-        reinterpret_cast<std::uintptr_t>(integer) + (traceSwitchSymbolAddress - getIntSymbolAddress));
+    auto* const traceSwitch = reinterpret_cast<volatile bool*>(reinterpret_cast<std::uintptr_t>(integer)
+                                                               + (traceSwitchSymbolAddress - getIntSymbolAddress));
     ASSERT_FALSE(*traceSwitch) << "the switch must be off at load";
 
     scratchDir dir;

@@ -36,8 +36,7 @@ int main(void)
     check(getLine(handle, line, 16) == 1 && wcscmp(line, L"rest\n") == 0, "getLine");
     check(closeFileHandle(handle) == 1, "closeFileHandle");
     check(closeFileHandle(handle) == 0, "closeFileHandle of a closed handle");
-    check(lastErrorMessage(message) == 1 && wcscmp(message, L"File 0 already closed") == 0,
-          "lastErrorMessage");
+    check(lastErrorMessage(message) == 1 && wcscmp(message, L"File 0 already closed") == 0, "lastErrorMessage");
     remove(name);
     return failures == 0 ? 0 : 1;
 }

@@ -41,8 +41,10 @@ decodedFile splitAtBlockEnd(const char* what, const std::string& encoded, const 
 }
 
 const std::vector<decodedFile> decodedFiles = {
+    // clang-format off
     {"accented letters", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e\nna\xC3\xAFve caf\xC3\xA9\n",
      {L"Crème brûlée\n", L"naïve café\n"}},
+    // clang-format on
     {"three-byte characters", "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC\n", {L"日本 €\n"}},
     {"four-byte character", "smile \xF0\x9F\x98\x80\n", {L"smile \U0001F600\n"}},
     splitAtBlockEnd("two-byte character split across blocks", "\xC3\xA9", L"é"),
@@ -90,7 +92,9 @@ TEST(Decoding, BytesThatDoNotDecodeEndReadingAsAReadError)
         {"overlong three-byte form", "\xE0\x80\xAF", false},
         {"encoded surrogate", "\xED\xA0\x80", false},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+        // clang-format off
         {"lead byte followed by ASCII", "\xC3" "A", false},
+        // clang-format on
         {"lead byte followed by an ASCII parenthesis", "\xC3\x28", false},
         {"character cut off by the end of the file", "\xC3", true},
     };

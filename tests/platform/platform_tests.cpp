@@ -26,9 +26,9 @@
 namespace tokenfile::testing {
 namespace {
 
-#define TOKENFILE_WINDOWS_ONLY(why)                                                          \
-    if (!onWindows) {                                                                        \
-        GTEST_SKIP() << "Windows only: " why;                                                \
+#define TOKENFILE_WINDOWS_ONLY(why)                                                                                    \
+    if (!onWindows) {                                                                                                  \
+        GTEST_SKIP() << "Windows only: " why;                                                                          \
     }
 
 std::wstring readLine(int32_t handle)

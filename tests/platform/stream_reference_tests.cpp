@@ -73,7 +73,7 @@ std::string oneToDecodeAtEveryPlace(const std::string& chars, const std::string&
 // drops the piece and a cut sequence at the end sets end-of-file.
 std::vector<streamCase> allCases()
 {
-    const std::string euro = "\xE2\x82\xAC";     // three bytes
+    const std::string euro = "\xE2\x82\xAC";      // three bytes
     const std::string smile = "\xF0\x9F\x98\x80"; // four bytes
     const std::string kanji = "\x93\xFA";         // code page 932, two bytes
     const std::string table = "\x95\x5C";         // its second byte is '\\'
@@ -87,7 +87,8 @@ std::vector<streamCase> allCases()
         {"two letters and a line feed", ascii, "ab\n"},
         {"last line without a line feed", ascii, "one\ntwo"},
         {"blank lines", ascii, "\n\n\nx\n\n"},
-        {"lines of every length to forty", ascii, [] {
+        {"lines of every length to forty", ascii,
+         [] {
              std::string text;
              for (std::size_t length = 0; length <= 40; ++length) {
                  for (std::size_t i = 0; i < length; ++i) {
@@ -99,7 +100,8 @@ std::vector<streamCase> allCases()
          }()},
         // The line copy goes by steps of 16, 32 or 64 bytes: a line feed at
         // every place of the first three steps.
-        {"lines of every length to 140", ascii, [] {
+        {"lines of every length to 140", ascii,
+         [] {
              std::string text;
              for (std::size_t length = 0; length <= 140; ++length) {
                  text += std::string(length, static_cast<char>('A' + length % 26)) + '\n';
@@ -121,9 +123,9 @@ std::vector<streamCase> allCases()
         {"CR LF first after the block", ascii, filled(block, 'a', "\r\nb")},
         {"CR last in the block and the file", ascii, filled(block - 1, 'a', "\r")},
         // The second read starts with the CR held back from the first.
-        {"CR LF across the first two edges", ascii,
-         filled(block - 1, 'a', "\r\n") + filled(block - 3, 'b', "\r\nz\n")},
+        {"CR LF across the first two edges", ascii, filled(block - 1, 'a', "\r\n") + filled(block - 3, 'b', "\r\nz\n")},
         {"CR LF lines across three blocks", ascii, crLfLinesAcrossThreeBlocks()},
+        // clang-format off
         {"Ctrl-Z ends the text", ascii, "ab\x1A" "cd\n"},
         {"Ctrl-Z first", ascii, "\x1A" "abc"},
         {"Ctrl-Z after a CR", ascii, "ab\r\x1A\n"},
@@ -134,13 +136,15 @@ std::vector<streamCase> allCases()
         {"multibyte characters only", utf8, euro + smile + euro + "\n" + smile},
         {"ends in a multibyte character", utf8, "x" + smile},
         {"two-byte character across the block edge", utf8, filled(block - 1, 'a', "\xC3\xA9" "b\n")},
+        // clang-format on
         {"three-byte character one byte before the edge", utf8, filled(block - 1, 'a', euro + "\n")},
         {"three-byte character two bytes before the edge", utf8, filled(block - 2, 'a', euro + "\n")},
         {"four-byte character one byte before the edge", utf8, filled(block - 1, 'a', smile)},
         {"four-byte character three bytes before the edge", utf8, filled(block - 3, 'a', smile + "z")},
         {"multibyte character after a CR held at the edge", utf8, filled(block - 1, 'a', "\r" + euro)},
         {"multibyte character and CR LF across the edge", utf8, filled(block - 4, 'a', euro + "\r\n.")},
-        {"long multibyte line across two edges", utf8, [&] {
+        {"long multibyte line across two edges", utf8,
+         [&] {
              std::string text;
              while (text.size() < 2 * block + 10) {
                  text += "ab" + euro + smile;
@@ -155,7 +159,8 @@ std::vector<streamCase> allCases()
         {"code page 932 character after a CR held at the edge", cp932, filled(block - 1, 'a', "\r" + kanji)},
         {"code page 932 character and CR LF across the edge", cp932, filled(block - 3, 'a', kanji + "\r\nb")},
         {"code page 932 backslash byte across the edge", cp932, filled(block - 1, 'a', table + "\n")},
-        {"long code page 932 line across two edges", cp932, [&] {
+        {"long code page 932 line across two edges", cp932,
+         [&] {
              std::string text;
              while (text.size() < 2 * block + 10) {
                  text += "a\r\n" + kanji + table + "\xB1";
@@ -203,14 +208,10 @@ std::vector<cpuLevel> copyLevels()
 const char* levelName(cpuLevel level)
 {
     switch (level) {
-    case cpuLevel::plain:
-        return "Plain";
-    case cpuLevel::sse2:
-        return "Sse2";
-    case cpuLevel::avx2:
-        return "Avx2";
-    case cpuLevel::avx512:
-        return "Avx512";
+    case cpuLevel::plain: return "Plain";
+    case cpuLevel::sse2: return "Sse2";
+    case cpuLevel::avx2: return "Avx2";
+    case cpuLevel::avx512: return "Avx512";
     }
     return "?";
 }

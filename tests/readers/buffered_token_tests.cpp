@@ -88,21 +88,21 @@ TEST_P(TokensAcrossTheBufferEdge, ReadAsWithinTheBuffer)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, TokensAcrossTheBufferEdge,
-    ::testing::Values(tokenCase{"12 345\n6789,0\n", reader::integers},
-                      tokenCase{" \t\n 42x\n\n7", reader::integers},
-                      tokenCase{"007 -5 3.5\n", reader::integers},
-                      tokenCase{"99999999999999999999 2147483648\n", reader::integers},
+    ::testing::Values(
+        tokenCase{"12 345\n6789,0\n", reader::integers}, tokenCase{" \t\n 42x\n\n7", reader::integers},
+        tokenCase{"007 -5 3.5\n", reader::integers}, tokenCase{"99999999999999999999 2147483648\n", reader::integers},
+        // clang-format off
                       tokenCase{"1\xC3\xA9" "2 \xE2\x80\x83" "3\n", reader::integers},
                       tokenCase{"3.25 .5 7. . 1e5 1E5\n", reader::reals},
                       tokenCase{"1e 1e-5 .e5 1.5.3\n", reader::reals},
                       tokenCase{"12345.678901234567 0.000123 1e400\n", reader::reals},
                       tokenCase{"123456789012345678901234 9007199254740993\n", reader::reals},
                       tokenCase{"2.5\xC3\xA9" "4 -1\n", reader::reals},
-                      tokenCase{"1 12 123 1234 12345 123456 1234567 12345678 123456789 1234567890123456789\n",
-                                reader::reals},
-                      tokenCase{"0.1 0.12 0.123 0.1234 0.12345 0.123456 0.1234567 0.12345678 0.123456789 "
-                                "00098.7654321e3\n",
-                                reader::reals}),
+        // clang-format on
+        tokenCase{"1 12 123 1234 12345 123456 1234567 12345678 123456789 1234567890123456789\n", reader::reals},
+        tokenCase{"0.1 0.12 0.123 0.1234 0.12345 0.123456 0.1234567 0.12345678 0.123456789 "
+                  "00098.7654321e3\n",
+                  reader::reals}),
     [](const ::testing::TestParamInfo<tokenCase>& row) {
         return (row.param.kind == reader::integers ? "integers" : "reals") + std::to_string(row.index);
     });

@@ -32,8 +32,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        ASSERT_STREQ(std::localeconv()->decimal_point, ",")
-            << commaLocale << " does not use a decimal comma here";
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",") << commaLocale << " does not use a decimal comma here";
     }
 
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
@@ -51,10 +50,15 @@ TEST_F(CommaLocale, PointSeparatesTheFractionAndValuesAreExact)
 {
     const std::string longFraction = "0." + std::string(300, '0') + "1";
     const std::string tinyValue = "0." + std::string(323, '0') + "49406564584124654";
-    const int32_t handle = openOrFail(m_Dir.write(
-        "numbers.txt", "3.25 .5,1.5e3\n7. 0.1 " + longFraction + " " + tinyValue + " 1e999\n"));
-    const std::vector<double> expected = {3.25,   0.5,     1500.0, 7.0,
-                                          0.1,    1e-301,  std::numeric_limits<double>::denorm_min(),
+    const int32_t handle =
+        openOrFail(m_Dir.write("numbers.txt", "3.25 .5,1.5e3\n7. 0.1 " + longFraction + " " + tinyValue + " 1e999\n"));
+    const std::vector<double> expected = {3.25,
+                                          0.5,
+                                          1500.0,
+                                          7.0,
+                                          0.1,
+                                          1e-301,
+                                          std::numeric_limits<double>::denorm_min(),
                                           std::numeric_limits<double>::infinity()};
     for (double want : expected) {
         double value = -1.0;
@@ -67,8 +71,10 @@ TEST_F(CommaLocale, WhitespaceAndDigitsClassifyAsBefore)
 {
     // An em space is whitespace in this locale; a letter with a diaeresis is
     // one character that separates.
+    // clang-format off
     const int32_t handle = openOrFail(
         m_Dir.write("numbers.txt", " \t12\n\v34\f\r5\xe2\x80\x83" "6\xc3\xa4" "7,0.5"));
+    // clang-format on
     for (int32_t want : {12, 34, 5, 6, 7}) {
         int32_t value = -1;
         ASSERT_EQ(getInt(handle, &value), 1);

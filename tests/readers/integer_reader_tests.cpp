@@ -53,11 +53,12 @@ const intCase separatorCases[] = {
     {"a letter before the digits is consumed", "x5", {noDigit, ok(5)}},
 #ifndef _WIN32
     // Decoded as UTF-8, the two bytes are one character.
+    // clang-format off
     {"a non-ASCII character separates", "1\xc3\xa9" "2", {ok(1), ok(2), failed}},
+// clang-format on
 #endif
 };
-INSTANTIATE_TEST_SUITE_P(Separators, IntegerReader, ::testing::ValuesIn(separatorCases),
-                         nameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Separators, IntegerReader, ::testing::ValuesIn(separatorCases), nameFromWhat());
 
 const intCase endOfFileCases[] = {
     {"a line feed after the last number", "12\n", {ok(12), noDigit, failed, failed}},
@@ -66,8 +67,7 @@ const intCase endOfFileCases[] = {
     {"only whitespace", " \n\t ", {noDigit, failed}},
     {"a separator as the last character", "12a", {ok(12), noDigit, failed}},
 };
-INSTANTIATE_TEST_SUITE_P(EndOfFile, IntegerReader, ::testing::ValuesIn(endOfFileCases),
-                         nameFromWhat());
+INSTANTIATE_TEST_SUITE_P(EndOfFile, IntegerReader, ::testing::ValuesIn(endOfFileCases), nameFromWhat());
 
 const std::string threeHundredZeros(300, '0');
 const std::string threeHundredOnes(300, '1');
@@ -88,11 +88,9 @@ const intCase valueCases[] = {
     {"20 digits with leading zeros", "00000000000000000042", {ok(42)}},
     {"far beyond 64 bits saturates", "99999999999999999999999", {ok(2147483647)}},
     {"a run of 300 digits is read whole", threeHundredOnes + ",5", {ok(2147483647), ok(5)}},
-    {"leading zeros before a large value", threeHundredZeros + "2147483647",
-     {ok(2147483647)}},
+    {"leading zeros before a large value", threeHundredZeros + "2147483647", {ok(2147483647)}},
 };
-INSTANTIATE_TEST_SUITE_P(Values, IntegerReader, ::testing::ValuesIn(valueCases),
-                         nameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Values, IntegerReader, ::testing::ValuesIn(valueCases), nameFromWhat());
 
 // Numbers of every length up to 20 digits, each with every kind of end and
 // enough of the file after it that the reader sees a whole vector of bytes
@@ -102,7 +100,7 @@ TEST(IntegerReaderLengths, EveryLengthAndEndReadsItsValueAndLeavesTheNextNumber)
 {
     const std::string digits = "12345678901234567890";
     const std::vector<std::string> ends = {
-        " ", "\n", "\t", ",", "x", ".",
+        " ",        "\n", "\t", ",", "x", ".",
 #ifndef _WIN32
         "\xc3\xa9", // one character, decoded as UTF-8
 #endif
@@ -170,10 +168,11 @@ const counterCase counterCases[] = {
     {"the end-of-file mark counts as a column", "12 34", 2, 1, 6},
     {"skipped line feeds", "\n\n7,", 1, 3, 2},
     {"a failed read at the end takes nothing", "", 3, 1, 1},
+    // clang-format off
     {"a non-ASCII separator is one column", "1\xc3\xa9" "2", 1, 1, 2},
+    // clang-format on
 };
-INSTANTIATE_TEST_SUITE_P(Counters, IntegerReaderCounters, ::testing::ValuesIn(counterCases),
-                         nameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Counters, IntegerReaderCounters, ::testing::ValuesIn(counterCases), nameFromWhat());
 
 TEST(IntegerReaderCounters, GetLineLeavesTheCountersAlone)
 {

@@ -44,7 +44,8 @@ const std::vector<lineFile> lineFiles = {
     {"last line without line feed", "first\nlast", {L"first\n", L"last"}},
     {"blank lines and blanks kept", "\n  padded  \n\n", {L"\n", L"  padded  \n", L"\n"}},
     {"lone line feed", "\n", {L"\n"}},
-    {"line longer than a read block", longLine + "\nend\n",
+    {"line longer than a read block",
+     longLine + "\nend\n",
      {std::wstring(longLine.begin(), longLine.end()) + L"\n", L"end\n"}},
 #if !defined(_WIN32)
     // POSIX text mode is binary: a carriage return stays in the line.
@@ -190,8 +191,8 @@ enum class call { number, noNumber, failedToken, line };
 
 struct mixedCall {
     call what;
-    int32_t size = 0;           // getLine's buffer
-    int32_t result = 1;         // getLine's result
+    int32_t size = 0;          // getLine's buffer
+    int32_t result = 1;        // getLine's result
     const wchar_t* text = L""; // getLine's text, when it succeeds
 };
 
@@ -248,12 +249,8 @@ void expectCalls(const mixedCase& c, bool afterLead)
     for (std::size_t i = 0; i < c.calls.size(); ++i) {
         const mixedCall& step = c.calls[i];
         switch (step.what) {
-        case call::number:
-            expectRead(handle, tokenRead<Value>{1, number::value, L""}, i);
-            break;
-        case call::noNumber:
-            expectRead(handle, tokenRead<Value>{0, Value{0}, number::none}, i);
-            break;
+        case call::number: expectRead(handle, tokenRead<Value>{1, number::value, L""}, i); break;
+        case call::noNumber: expectRead(handle, tokenRead<Value>{0, Value{0}, number::none}, i); break;
         case call::failedToken:
             expectRead(handle, tokenRead<Value>{0, tokenReader<Value>::untouched, L"error reading file"}, i);
             break;
@@ -298,13 +295,14 @@ const mixedCase mixedCases[] = {
     {"a blank before the line feed leaves the line feed", "# \nnext\n", {number, readLine(16, 1, L"\n")}},
     {"a number after a line is read", "header 1 2\n #\n", {readLine(16, 1, L"header 1 2\n"), number}},
     {"a line that meets the end makes the next token call fail", "ab", {readLine(16, 1, L"ab"), failedToken}},
-    {"a line after a number that meets the end makes the next token call fail", "# ab",
+    {"a line after a number that meets the end makes the next token call fail",
+     "# ab",
      {number, readLine(16, 1, L"ab"), failedToken}},
     // The end is met by the token call's own read, not by getLine's.
-    {"a line that fills its buffer exactly does not meet the end", "ab",
+    {"a line that fills its buffer exactly does not meet the end",
+     "ab",
      {readLine(3, 1, L"ab"), noNumber, failedToken}},
-    {"a failed line read at the end makes the next token call fail", "#\n",
-     {number, readLine(16, 0), failedToken}},
+    {"a failed line read at the end makes the next token call fail", "#\n", {number, readLine(16, 0), failedToken}},
 };
 INSTANTIATE_TEST_SUITE_P(Calls, LineReaderWithTokens, ::testing::ValuesIn(mixedCases), nameFromWhat());
 

@@ -85,8 +85,7 @@ const realCase separatorCases[] = {
     {"an e first is not taken into the token", "e5", {noNumber, ok(5.0)}},
     {"a letter ends the token", "2.5x1", {ok(2.5), ok(1.0)}},
 };
-INSTANTIATE_TEST_SUITE_P(Separators, RealReader, ::testing::ValuesIn(separatorCases),
-                         nameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Separators, RealReader, ::testing::ValuesIn(separatorCases), nameFromWhat());
 
 const realCase endOfFileCases[] = {
     {"a line feed after the last number", "3.25\n", {ok(3.25), noNumber, failed, failed}},
@@ -95,8 +94,7 @@ const realCase endOfFileCases[] = {
     {"an empty file", "", {noNumber, failed}},
     {"only whitespace", "  \n", {noNumber, failed}},
 };
-INSTANTIATE_TEST_SUITE_P(EndOfFile, RealReader, ::testing::ValuesIn(endOfFileCases),
-                         nameFromWhat());
+INSTANTIATE_TEST_SUITE_P(EndOfFile, RealReader, ::testing::ValuesIn(endOfFileCases), nameFromWhat());
 
 TEST(RealReaderCounters, AdvanceOverTheTokenAndItsEndCharacter)
 {
@@ -151,7 +149,8 @@ TEST_P(RealReaderConversion, MatchesTheCLocaleConversionBitForBit)
             ASSERT_EQ(getDouble(handle, &value), 1);
         }
         ASSERT_EQ(getDouble(handle, &value), 1);
-        expectSameDouble(value, expected, GetParam().what + (lead.empty() ? std::string(", first") : ", after a token"));
+        expectSameDouble(value, expected,
+                         GetParam().what + (lead.empty() ? std::string(", first") : ", after a token"));
         ASSERT_EQ(getDouble(handle, &value), 1);
         EXPECT_EQ(value, 2.0) << "the next call must start after the token";
         closeFileHandle(handle);
@@ -201,8 +200,7 @@ const hardCase hardCases[] = {
     {"a value of 17 significant digits", "0.30000000000000004"},
     {"2 to the 53 plus 1 rounds to even", "9007199254740993"},
     {"2 to the 53 plus 3 rounds to even", "9007199254740995"},
-    {"exactly halfway above one rounds to even",
-     "1.00000000000000011102230246251565404236316680908203125"},
+    {"exactly halfway above one rounds to even", "1.00000000000000011102230246251565404236316680908203125"},
     {"just above halfway above one rounds up",
      "1.00000000000000011102230246251565404236316680908203125000000000000000001"},
     {"more than 17 significant digits", "123456789012345678901234567890"},
@@ -249,8 +247,7 @@ const hardCase hardCases[] = {
     {"a long fraction of zeros times an exponent", "0." + zeros300 + zeros300 + "1e620"},
     {"a long exponent of zeros then a fraction", "0." + zeros300 + "e" + zeros300},
 };
-INSTANTIATE_TEST_SUITE_P(HardCases, RealReaderConversion, ::testing::ValuesIn(hardCases),
-                         nameFromWhat());
+INSTANTIATE_TEST_SUITE_P(HardCases, RealReaderConversion, ::testing::ValuesIn(hardCases), nameFromWhat());
 
 } // namespace
 } // namespace tokenfile::testing

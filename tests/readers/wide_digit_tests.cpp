@@ -64,6 +64,7 @@ const char* const arabic = ".864";
 const char* const japanese = ".932";
 
 const wideDigitCase wideDigitCases[] = {
+    // clang-format off
     {"superscript two ends the conversion but not the token", bytes, "1\xB2" "2 5", {ok(1), ok(5)}},
     {"superscript two first converts to zero", bytes, "\xB2" "7,5", {ok(0), ok(5)}},
     {"Arabic-Indic digits convert", arabic, "\xB1\xB2\xB3 4", {ok(123), ok(4)}},
@@ -71,6 +72,7 @@ const wideDigitCase wideDigitCases[] = {
     {"Arabic-Indic digits after ASCII ones", arabic, "1\xB2" "3,4", {ok(123), ok(4)}},
     {"Arabic-Indic digits saturate", arabic, "\xB9\xB9\xB9\xB9\xB9\xB9\xB9\xB9\xB9\xB9\xB9 1", {ok(2147483647), ok(1)}},
     {"fullwidth ones", japanese, "\x82\x50\x82\x50" "2 3", {ok(112), ok(3)}},
+    // clang-format on
 };
 INSTANTIATE_TEST_SUITE_P(Cases, WideDigits, ::testing::ValuesIn(wideDigitCases), nameFromWhat());
 

@@ -45,10 +45,14 @@ void expectReadErrorAt(const std::string& bytes, bool endTheFile)
     {
         SCOPED_TRACE("read as tokens");
         const std::string text = "12 34\n" + bytes + (endTheFile ? "" : " 56\n");
-        expectReads<int32_t>(text, {{1, 12, L""}, {1, 34, L""}, {0, 0, L"Digit expected\n"},
-                                    {0, tokenReader<int32_t>::untouched, readError}});
-        expectReads<double>(text, {{1, 12.0, L""}, {1, 34.0, L""}, {0, 0.0, L"Digit or '.' expected\n"},
-                                   {0, tokenReader<double>::untouched, readError}});
+        expectReads<int32_t>(
+            text,
+            {{1, 12, L""}, {1, 34, L""}, {0, 0, L"Digit expected\n"}, {0, tokenReader<int32_t>::untouched, readError}});
+        expectReads<double>(text,
+                            {{1, 12.0, L""},
+                             {1, 34.0, L""},
+                             {0, 0.0, L"Digit or '.' expected\n"},
+                             {0, tokenReader<double>::untouched, readError}});
     }
 
     // The stream itself reports a read error; bytes within the file do not

@@ -29,8 +29,7 @@ scratchDir::scratchDir()
     std::random_device seed;
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int attempt = 0;; ++attempt) {
-        m_Path = fs::temp_directory_path()
-            / ("tokenfile-test-" + std::to_string(stamp) + "-" + std::to_string(seed()));
+        m_Path = fs::temp_directory_path() / ("tokenfile-test-" + std::to_string(stamp) + "-" + std::to_string(seed()));
         if (fs::create_directory(m_Path) || attempt > 100) {
             break;
         }
@@ -57,8 +56,7 @@ std::wstring scratchDir::name(const std::string& fileName) const
 {
     // Not path::wstring(): on POSIX it decodes by the C library's locale,
     // while the library takes wide names as UTF-8.
-    return m_Path.wstring() + static_cast<wchar_t>(fs::path::preferred_separator)
-        + wideFromUtf8(fileName);
+    return m_Path.wstring() + static_cast<wchar_t>(fs::path::preferred_separator) + wideFromUtf8(fileName);
 }
 
 currentDirectory::currentDirectory(const fs::path& path) : m_Previous(fs::current_path())

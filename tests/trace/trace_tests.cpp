@@ -70,8 +70,9 @@ TEST_F(TraceOn, FailedOpenWritesItsEntryThenTheError)
 {
     int32_t handle = -1;
     EXPECT_EQ(openFileHandle(L"missing.txt", &handle), 0);
-    EXPECT_EQ(log(), textMode("Hi, I'm openFileHandle(missing.txt, *)\n"
-                              "  Error:\"File \"missing.txt\" could not be opened\"\n"));
+    EXPECT_EQ(log(),
+              textMode("Hi, I'm openFileHandle(missing.txt, *)\n"
+                       "  Error:\"File \"missing.txt\" could not be opened\"\n"));
 }
 
 TEST_F(TraceOn, OpenEntryIsWrittenAfterTheOpenAttempt)
@@ -80,8 +81,9 @@ TEST_F(TraceOn, OpenEntryIsWrittenAfterTheOpenAttempt)
     // the call then opens.
     int32_t handle = -1;
     EXPECT_EQ(openFileHandle(L"get.log", &handle), 0);
-    EXPECT_EQ(log(), textMode("Hi, I'm openFileHandle(get.log, *)\n"
-                              "  Error:\"File \"get.log\" could not be opened\"\n"));
+    EXPECT_EQ(log(),
+              textMode("Hi, I'm openFileHandle(get.log, *)\n"
+                       "  Error:\"File \"get.log\" could not be opened\"\n"));
 }
 
 TEST_F(TraceOn, SequenceOfCallsAppendsTheirLinesInOrder)
@@ -95,16 +97,17 @@ TEST_F(TraceOn, SequenceOfCallsAppendsTheirLinesInOrder)
     int32_t number = 0;
     EXPECT_EQ(getInt(handle, &number), 0);
     ASSERT_EQ(closeFileHandle(handle), 1);
-    EXPECT_EQ(log(), "kept from before\n"
-                         + textMode("Hi, I'm openFileHandle(in.txt, *)\n"
-                                    "fileInfo::fileInfo(in.txt, file = not NULL)\n"
-                                    "Hi, I'm getLine(0, *, 64)\n"
-                                    "Hi, I'm fileInfo::getLine(*, 64)\n"
-                                    "read \"first line\n\" from file\n"
-                                    "Hi, I'm getInt(0, *)\n"
-                                    "  Error:\"Digit expected\n\"\n"
-                                    "Hi, I'm closeFileHandle(0)\n"
-                                    "fileInfo::~fileInfo() m_File = not NULL\n"));
+    EXPECT_EQ(log(),
+              "kept from before\n"
+                  + textMode("Hi, I'm openFileHandle(in.txt, *)\n"
+                             "fileInfo::fileInfo(in.txt, file = not NULL)\n"
+                             "Hi, I'm getLine(0, *, 64)\n"
+                             "Hi, I'm fileInfo::getLine(*, 64)\n"
+                             "read \"first line\n\" from file\n"
+                             "Hi, I'm getInt(0, *)\n"
+                             "  Error:\"Digit expected\n\"\n"
+                             "Hi, I'm closeFileHandle(0)\n"
+                             "fileInfo::~fileInfo() m_File = not NULL\n"));
 }
 
 // The error line shows the stored message, cut as it is stored
@@ -120,8 +123,7 @@ TEST_F(TraceOn, ErrorLineShowsTheMessageCutTo4048Characters)
     ASSERT_EQ(stored.size(), errorLimit) << "the message must meet the cut";
     const std::string narrowName(5000, 'n');
     const std::string cutMessage(stored.begin(), stored.end()); // ASCII
-    EXPECT_EQ(log(), textMode("Hi, I'm openFileHandle(" + narrowName + ", *)\n"
-                              + "  Error:\"" + cutMessage + "\"\n"));
+    EXPECT_EQ(log(), textMode("Hi, I'm openFileHandle(" + narrowName + ", *)\n" + "  Error:\"" + cutMessage + "\"\n"));
 }
 
 TEST_F(TraceOn, UnopenableLogLeavesTheCallsUnchanged)
@@ -180,37 +182,31 @@ void readToTheEnd()
 }
 
 const callCase callCases[] = {
-    {"getLine at the end writes no read line",
-     readToTheEnd,
-     [] { getLine(0, line, 64); },
+    {"getLine at the end writes no read line", readToTheEnd, [] { getLine(0, line, 64); },
      "Hi, I'm getLine(0, *, 64)\nHi, I'm fileInfo::getLine(*, 64)\n"},
     {"getLine of size 0 passes the handle check", nullptr, [] { getLine(0, line, 0); },
      "Hi, I'm getLine(0, *, 0)\nHi, I'm fileInfo::getLine(*, 0)\n"},
     {"getLine with a bad handle stops at the check", nullptr, [] { getLine(5, line, 64); },
      "Hi, I'm getLine(5, *, 64)\n  Error:\"getLine(): Handle out of range. 5\"\n"},
-    {"getInt success writes only its entry", nullptr, [] { getInt(0, &number); },
-     "Hi, I'm getInt(0, *)\n"},
+    {"getInt success writes only its entry", nullptr, [] { getInt(0, &number); }, "Hi, I'm getInt(0, *)\n"},
     {"getInt with a null value", nullptr, [] { getInt(0, nullptr); },
      "Hi, I'm getInt(0, *)\n  Error:\"error reading file\"\n"},
     {"getInt with a bad handle", nullptr, [] { getInt(9, &number); },
      "Hi, I'm getInt(9, *)\n  Error:\"getInt(): Handle out of range. 9\"\n"},
-    {"getDouble success writes only its entry", nullptr, [] { getDouble(0, &real); },
-     "Hi, I'm getDouble(0, *)\n"},
+    {"getDouble success writes only its entry", nullptr, [] { getDouble(0, &real); }, "Hi, I'm getDouble(0, *)\n"},
     {"getDouble failure", [] { getDouble(0, &real); }, [] { getDouble(0, &real); },
      "Hi, I'm getDouble(0, *)\n  Error:\"Digit or '.' expected\n\"\n"},
-    {"getDouble after the end", readToTheEnd,
-     [] { getDouble(0, &real); }, "Hi, I'm getDouble(0, *)\n  Error:\"error reading file\"\n"},
+    {"getDouble after the end", readToTheEnd, [] { getDouble(0, &real); },
+     "Hi, I'm getDouble(0, *)\n  Error:\"error reading file\"\n"},
     {"getDouble with a negative handle", nullptr, [] { getDouble(-3, &real); },
      "Hi, I'm getDouble(-3, *)\n  Error:\"getDouble(): Handle out of range. -3\"\n"},
     {"closing a closed handle", [] { closeFileHandle(0); }, [] { closeFileHandle(0); },
      "Hi, I'm closeFileHandle(0)\n  Error:\"File 0 already closed\"\n"},
     {"closing a handle never given out", nullptr, [] { closeFileHandle(-1); },
      "Hi, I'm closeFileHandle(-1)\n  Error:\"File -1 does not exist\"\n"},
-    {"lastErrorMessage writes nothing", [] { getInt(9, &number); },
-     [] { lastErrorMessage(message); }, ""},
+    {"lastErrorMessage writes nothing", [] { getInt(9, &number); }, [] { lastErrorMessage(message); }, ""},
 };
-INSTANTIATE_TEST_SUITE_P(Calls, TraceCallPoints, ::testing::ValuesIn(callCases),
-                         nameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Calls, TraceCallPoints, ::testing::ValuesIn(callCases), nameFromWhat());
 
 } // namespace
 } // namespace tokenfile::testing

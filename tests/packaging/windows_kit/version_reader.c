@@ -10,8 +10,7 @@
 int wmain(int argc, wchar_t **argv)
 {
     static const wchar_t *const names[] = {
-        L"FileVersion", L"ProductVersion", L"FileDescription",
-        L"ProductName", L"LegalCopyright", L"OriginalFilename",
+        L"FileVersion", L"ProductVersion", L"FileDescription", L"ProductName", L"LegalCopyright", L"OriginalFilename",
     };
     if (argc != 2) {
         fprintf(stderr, "usage: version_reader DLL\n");
@@ -31,12 +30,12 @@ int wmain(int argc, wchar_t **argv)
         fprintf(stderr, "no fixed version information\n");
         return 1;
     }
-    printf("fixed file version: %u.%u.%u.%u\n",
-           (unsigned)HIWORD(fixed->dwFileVersionMS), (unsigned)LOWORD(fixed->dwFileVersionMS),
-           (unsigned)HIWORD(fixed->dwFileVersionLS), (unsigned)LOWORD(fixed->dwFileVersionLS));
-    printf("fixed product version: %u.%u.%u.%u\n",
-           (unsigned)HIWORD(fixed->dwProductVersionMS), (unsigned)LOWORD(fixed->dwProductVersionMS),
-           (unsigned)HIWORD(fixed->dwProductVersionLS), (unsigned)LOWORD(fixed->dwProductVersionLS));
+    printf("fixed file version: %u.%u.%u.%u\n", (unsigned)HIWORD(fixed->dwFileVersionMS),
+           (unsigned)LOWORD(fixed->dwFileVersionMS), (unsigned)HIWORD(fixed->dwFileVersionLS),
+           (unsigned)LOWORD(fixed->dwFileVersionLS));
+    printf("fixed product version: %u.%u.%u.%u\n", (unsigned)HIWORD(fixed->dwProductVersionMS),
+           (unsigned)LOWORD(fixed->dwProductVersionMS), (unsigned)HIWORD(fixed->dwProductVersionLS),
+           (unsigned)LOWORD(fixed->dwProductVersionLS));
     printf("file type: %s\n", fixed->dwFileType == VFT_DLL ? "DLL" : "not a DLL");
 
     int status = 0;
