@@ -11,30 +11,22 @@
 
 namespace tokenfile {
 
-// The token readers' line and column. A line feed starts the next line at
-// column 0, any other character moves one column on. The counters wrap as
-// unsigned 32-bit numbers instead of overflowing on files beyond 2^32
-// characters.
-struct textPosition {
-    std::uint32_t line = 1;
-    std::uint32_t column = 0;
-
-    // Past `count` characters (at least one) of which only the last, `last`,
-    // can be a line feed: one character, or a token taken whole from the
-    // buffer with the character that ends it.
-    [[gnu::always_inline]] void advance(std::uint32_t count, std::uint32_t last) noexcept
-    {
-        if (last == '\n') {
-            ++line;
-            column = 0;
-        } else {
-            column += count;
-        }
+// The token readers' counter rule: a line feed starts the next line at
+// column 0, any other character moves one column on. Advances `line` and
+// `column` past `count` characters (at least one) of which only the last,
+// `last`, can be a line feed: one character, or a token taken whole from the
+// buffer with the character that ends it. The counters wrap instead of
+// overflowing on files beyond 2^31 characters.
+[[gnu::always_inline]] inline void advancePosition(int32_t& line, int32_t& column, std::uint32_t count,
+                                                   std::uint32_t last) noexcept
+{
+    if (last == '\n') {
+        line = static_cast<int32_t>(static_cast<std::uint32_t>(line) + 1U);
+        column = 0;
+    } else {
+        column = static_cast<int32_t>(static_cast<std::uint32_t>(column) + count);
     }
-
-    // Past the character `c`.
-    [[gnu::always_inline]] void advance(std::uint32_t c) noexcept { advance(1, c); }
-};
+}
 
 class fileInfo {
 public:
@@ -54,12 +46,12 @@ public:
     wint_t nextChar() noexcept
     {
         const wint_t c = m_File->getChar();
-        m_Position.advance(c);
+        advancePosition(m_Line, m_Column, 1, c);
         return c;
     }
 
-    int32_t line() const noexcept { return static_cast<int32_t>(m_Position.line); }
-    int32_t column() const noexcept { return static_cast<int32_t>(m_Position.column); }
+    int32_t line() const noexcept { return m_Line; }
+    int32_t column() const noexcept { return m_Column; }
 
 private:
     // The token readers' view of the stream and the counters.
@@ -67,7 +59,8 @@ private:
 
     std::wstring m_FileName;
     std::unique_ptr<inputStream> m_File;
-    textPosition m_Position;
+    int32_t m_Line = 1;
+    int32_t m_Column = 0;
 };
 
 } // namespace tokenfile

@@ -61,7 +61,7 @@ public:
     // them can be a line feed. Advances the counters as nextChar() would.
     void consumeToken(const unsigned char* start, const unsigned char* end) noexcept
     {
-        m_Record.m_Position.advance(static_cast<uint32_t>(end - start), end[-1]);
+        advancePosition(m_Record.m_Line, m_Record.m_Column, static_cast<uint32_t>(end - start), end[-1]);
         m_File.consumeTo(end);
     }
 

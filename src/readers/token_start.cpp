@@ -10,11 +10,14 @@ const unsigned char* tokenCursor::skipBufferedSpaceRun() noexcept
 {
     const unsigned char* next = m_File.next();
     const unsigned char* const limit = m_File.limit();
-    textPosition position = m_Record.m_Position;
+    // The counters in locals for the run, stored once at its end.
+    int32_t line = m_Record.m_Line;
+    int32_t column = m_Record.m_Column;
     for (; next != limit && isAsciiSpace(*next); ++next) {
-        position.advance(*next);
+        advancePosition(line, column, 1, *next);
     }
-    m_Record.m_Position = position;
+    m_Record.m_Line = line;
+    m_Record.m_Column = column;
     m_File.consumeTo(next);
     return next;
 }
