@@ -22,19 +22,19 @@ textFile openForReading(const wchar_t* name) noexcept
         if (!appendUtf8(path, name)) {
             return {};
         }
-        // O_NONBLOCK keeps the open of a FIFO without a writer from hanging
-        // the host; it is cleared at once so that reads wait as usual.
+        // A plain blocking open, as fopen(name, "r") makes: on a FIFO it
+        // waits for a writer, so that reads then wait for its data and the
+        // end comes when it closes. O_NOCTTY keeps a terminal from becoming
+        // the host's controlling one; a directory opens at once, to be refused.
         int fd;
         do {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             return {};
         }
         struct stat info {};
-        int flags = ::fcntl(fd, F_GETFL);
-        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || flags < 0
-            || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
             ::close(fd);
             return {};
         }

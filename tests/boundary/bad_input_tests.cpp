@@ -12,17 +12,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,30 +289,105 @@ TEST_F(BadInput, NameBeyondAsciiOpensTheFileAndStandsExactlyInTheMessage)
 }
 
 #ifndef _WIN32
-// A FIFO is opened without waiting for a writer; reading then takes what the
-// writers have written until the last of them closes, and a FIFO that no
-// writer holds open reads as an empty file.
-TEST_F(BadInput, FifoWithoutWriterOpensAtOnceAndReadsAsEmpty)
+// Ends the test process with a message when the test is not over within its
+// time: a FIFO the library waits on wrongly would otherwise hang the run.
+class watchdog {
+public:
+    explicit watchdog(std::chrono::seconds limit)
+        : m_Thread([this, limit] {
+              std::unique_lock<std::mutex> lock(m_Mutex);
+              if (!m_Done.wait_for(lock, limit, [this] { return m_Over; })) {
+                  std::fputs("the test did not end in time: a read or an open waits for nothing\n", stderr);
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Over = true;
+        }
+        m_Done.notify_one();
+        m_Thread.join();
+    }
+    watchdog(const watchdog&) = delete;
+    watchdog& operator=(const watchdog&) = delete;
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Done;
+    bool m_Over = false;
+    std::thread m_Thread;
+};
+
+// A FIFO opens as fopen(name, "r") opens it: the open waits for a writer,
+// each read waits for the writer's data, and the end of the file comes when
+// the writer closes. Here the writer comes only after the reader has begun
+// to open, and sends its text in pieces that cut a number and a line; the
+// pauses give the reader the chance to open early and to find a piece
+// missing, which a reader that does not wait takes for the end of the file.
+TEST_F(BadInput, FifoOpenedBeforeItsWriterWaitsForItAndReadsAllItSends)
 {
     const fs::path fifo = m_Dir.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const watchdog guard(std::chrono::seconds(30));
+    std::atomic<bool> writerOpening{false};
+    std::thread writer([&] {
+        // A reader that went early makes the writes fail with EPIPE, not
+        // end the process.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+        pause();
+        pause();
+        writerOpening = true;
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        for (const std::string piece : {"12 3", ".5\nli", "ne\n"}) {
+            pause();
+            if (::write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
+                break;
+            }
+        }
+        ::close(fd);
+    });
+
     const int32_t handle = openOrFail(fifo.wstring());
-    EXPECT_EQ(readLine(handle), L"<nothing>");
+    EXPECT_TRUE(writerOpening) << "the open did not wait for the writer";
     int32_t number = -1;
+    double real = -1.0;
+    EXPECT_EQ(getInt(handle, &number), 1);
+    EXPECT_EQ(number, 12);
+    EXPECT_EQ(getDouble(handle, &real), 1);
+    EXPECT_EQ(real, 3.5);
+    EXPECT_EQ(readLine(handle), L"line\n");
+    EXPECT_EQ(readLine(handle), L"<nothing>");
     EXPECT_EQ(getInt(handle, &number), 0);
     EXPECT_EQ(lastMessage(), L"error reading file");
     EXPECT_EQ(closeFileHandle(handle), 1);
+    // A writer still waiting for a reader, after an open that failed or did
+    // not wait, is let through.
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(release);
 }
 
+// A writer that was there before the open and closed before the reads: the
+// open does not wait, and what it wrote is all read, then the end.
 TEST_F(BadInput, FifoWithWriterReadsWhatWasWritten)
 {
     const fs::path fifo = m_Dir.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int32_t handle = openOrFail(fifo.wstring());
-    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    // Linux opens a FIFO for reading and writing at once: a writer that needs
+    // no reader to open.
+    const int writer = ::open(fifo.c_str(), O_RDWR);
     ASSERT_GE(writer, 0);
     const std::string text = "12 3.5\nline\n";
     EXPECT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    const int32_t handle = openOrFail(fifo.wstring());
     ::close(writer);
 
     int32_t number = -1;
