@@ -196,7 +196,7 @@ private:
             break;
         }
         default: {
-            // A lone surrogate has no UTF-8 form, so no file can bear it.
+            // A lone high surrogate stands for no byte and no character, so no file can bear it.
             std::wstring name = wide(scratchFolder) + L"/x";
             name += static_cast<wchar_t>(0xD800 + length);
             open(name, name.c_str(), false, true);

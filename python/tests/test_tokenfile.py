@@ -233,6 +233,17 @@ class PythonFileConventions(ScratchFiles):
                     self.assertEqual(list(iter(f.readline, "")), ["a\n", "b"])
                     self.assertEqual(f.readline(), "")
 
+    @unittest.skipIf(sys.platform == "win32", "names are bytes on POSIX only")
+    def test_name_that_is_not_utf8_opens_as_its_bytes_and_as_the_decoded_name(self):
+        raw = os.path.join(os.fsencode(self._folder.name), b"bad\xff.txt")
+        with open(raw, "wb") as f:
+            f.write(b"7\n")
+        for given in (raw, pathlib.Path(os.fsdecode(raw)), os.fsdecode(raw)):
+            with self.subTest(type(given).__name__):
+                with tokenfile.open(given) as f:
+                    self.assertEqual(f.name, os.fspath(given))
+                    self.assertEqual(f.read_int(), 7)
+
     def test_collected_open_files_warn_and_free_their_handles(self):
         path = self.write("one.txt", "1\n")
         with warnings.catch_warnings(record=True) as caught:
@@ -257,6 +268,9 @@ class PythonFileConventions(ScratchFiles):
             "directory": (self._folder.name, IsADirectoryError, errno.EISDIR),
             "empty name": ("", FileNotFoundError, errno.ENOENT),
         }
+        if sys.platform != "win32":
+            cases["missing name that is not UTF-8"] = (
+                os.path.join(self._folder.name, os.fsdecode(b"absent\xff.txt")), FileNotFoundError, errno.ENOENT)
         for name, (path, kind, code) in cases.items():
             with self.subTest(name):
                 with self.assertRaises(kind) as caught:

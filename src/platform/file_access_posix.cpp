@@ -1,4 +1,4 @@
-// POSIX: names are bytes, encoded as UTF-8; text mode is binary mode.
+// POSIX: names are bytes (UTF-8, and raw bytes escaped as lone surrogates); text mode is binary mode.
 
 #include "platform/file_access.h"
 #include "platform/utf8.h"

@@ -14,6 +14,10 @@ bool appendUtf8(std::string& out, const wchar_t* text)
             out += static_cast<char>(0xC0 | (c >> 6));
             out += static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
+            if (c >= 0xDC80 && c <= 0xDCFF) {
+                out += static_cast<char>(c - 0xDC00); // an escaped byte
+                continue;
+            }
             if (c >= 0xD800 && c <= 0xDFFF) {
                 return false;
             }

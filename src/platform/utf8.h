@@ -8,8 +8,12 @@
 
 namespace tokenfile::platform {
 
-// Appends the UTF-8 form of `text` to `out`. False when `text` holds a value
-// that is no Unicode scalar value (a surrogate, or beyond U+10FFFF).
+// Appends the bytes that `text` stands for to `out`: the UTF-8 form of each
+// character, and the byte 0x80 to 0xFF itself for a lone surrogate U+DC80 to
+// U+DCFF. Names are bytes on POSIX, and that is how Python's surrogateescape
+// (os.fsdecode) carries the bytes of a name that is not UTF-8, so every file
+// on the disk can be named. False when `text` holds another surrogate or a
+// value beyond U+10FFFF.
 bool appendUtf8(std::string& out, const wchar_t* text);
 
 // Decodes the character whose UTF-8 form starts `bytes[0, available)`

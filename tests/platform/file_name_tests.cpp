@@ -1,5 +1,6 @@
-// Opening by wide name: names beyond ASCII reach the right file, and a
-// directory is not a text file.
+// Opening by wide name: names beyond ASCII reach the right file, on POSIX
+// escaped bytes reach a name that is not UTF-8, and a directory is not a text
+// file.
 
 #include "boundary/file_table.h"
 #include "support/library_calls.h"
@@ -58,13 +59,75 @@ TEST(FileNames, DirectoryCannotBeOpened)
 }
 
 #if !defined(_WIN32)
-// POSIX only: names are encoded as UTF-8 there, and a value that is no
-// character (a lone surrogate, or beyond U+10FFFF) has no UTF-8 form.
+// POSIX only: names are bytes there. A name that is not UTF-8 is named as
+// Python's os.fsdecode gives it: each byte 0x80..0xFF that is no part of a
+// character becomes the lone surrogate U+DC80..U+DCFF.
+TEST(FileNames, EscapedBytesOpenTheFileOfThoseRawBytes)
+{
+    struct nameCase {
+        const char* stored;
+        const wchar_t* wide;
+    };
+    const nameCase cases[] = {
+        {"bad\xFF.txt", L"bad\xDCFF.txt"},
+        {"\x80low", L"\xDC80low"},
+        {"caf\xC3\xA9-latin1-caf\xE9", L"caf\u00E9-latin1-caf\xDCE9"},
+        {"cut-\xE2\x82", L"cut-\xDCE2\xDC82"},
+    };
+    scratchDir dir;
+    for (const nameCase& c : cases) {
+        const std::string contents = "inside " + std::to_string(&c - cases) + "\n";
+        std::ofstream(dir.path().native() + "/" + c.stored, std::ios::binary) << contents;
+    }
+    for (const nameCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.stored)));
+        const std::wstring name = dir.path().wstring() + L"/" + c.wide;
+        int32_t handle = -1;
+        ASSERT_EQ(openFileHandle(name.c_str(), &handle), 1) << ::testing::PrintToString(lastMessage());
+        wchar_t line[16];
+        ASSERT_EQ(getLine(handle, line, 16), 1);
+        EXPECT_EQ(line, L"inside " + std::to_wstring(&c - cases) + L"\n");
+        EXPECT_EQ(closeFileHandle(handle), 1);
+    }
+    // A missing file so named stands in the message as it was given.
+    const std::wstring missing = dir.path().wstring() + L"/absent\xDCFF.txt";
+    int32_t handle = 42;
+    EXPECT_EQ(openFileHandle(missing.c_str(), &handle), 0);
+    EXPECT_EQ(handle, 42);
+    EXPECT_EQ(lastMessage(), L"File \"" + missing + L"\" could not be opened");
+}
+
+// Every other surrogate, and a value beyond U+10FFFF, stands for no byte and
+// no character, so no file can bear it. The files that a looser encoder would
+// reach are there: the value's UTF-8-like form, its low byte (which may be a
+// NUL that cuts the name short) and the byte below the escaped range.
 TEST(FileNames, NameWithoutUtf8FormFailsToOpen)
 {
-    for (wchar_t bad : {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000)}) {
-        SCOPED_TRACE(static_cast<unsigned long>(bad));
-        const std::wstring name = L"bad" + std::wstring(1, bad) + L".txt";
+    const auto looseUtf8 = [](unsigned long c) {
+        std::string bytes;
+        if (c > 0xFFFF) {
+            bytes += static_cast<char>(0xF0 | (c >> 18));
+            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xE0 | (c >> 12));
+        }
+        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (c & 0x3F));
+        return bytes;
+    };
+    const unsigned long values[] = {0xD800, 0xDBFF, 0xDC00, 0xDC7F, 0xDD00, 0xDFFF, 0x110000};
+    scratchDir dir;
+    const std::string folder = dir.path().native() + "/";
+    for (unsigned long bad : values) {
+        const std::string lowByte(1, static_cast<char>(bad & 0xFF));
+        for (const std::string& near : {looseUtf8(bad), lowByte, std::string("\x7F")}) {
+            std::ofstream(folder + "bad" + near + ".txt") << "1\n";
+        }
+    }
+    std::ofstream(folder + "bad") << "1\n";
+    for (unsigned long bad : values) {
+        SCOPED_TRACE(bad);
+        const std::wstring name = dir.path().wstring() + L"/bad" + std::wstring(1, static_cast<wchar_t>(bad)) + L".txt";
         int32_t handle = 42;
         EXPECT_EQ(openFileHandle(name.c_str(), &handle), 0);
         EXPECT_EQ(handle, 42);

@@ -75,6 +75,19 @@ TEST_F(TraceOn, FailedOpenWritesItsEntryThenTheError)
                        "  Error:\"File \"missing.txt\" could not be opened\"\n"));
 }
 
+#if !defined(_WIN32)
+// The log is written as names are opened on POSIX: an escaped byte of a name
+// that is not UTF-8 stands in it as that byte, as in the name on the disk.
+TEST_F(TraceOn, EscapedByteOfANameIsWrittenAsThatByte)
+{
+    int32_t handle = -1;
+    EXPECT_EQ(openFileHandle(L"missing\xDCFF.txt", &handle), 0);
+    EXPECT_EQ(log(),
+              "Hi, I'm openFileHandle(missing\xFF.txt, *)\n"
+              "  Error:\"File \"missing\xFF.txt\" could not be opened\"\n");
+}
+#endif
+
 TEST_F(TraceOn, OpenEntryIsWrittenAfterTheOpenAttempt)
 {
     // Were the entry line written first, it would create the very file that
