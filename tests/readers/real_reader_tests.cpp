@@ -84,6 +84,18 @@ const realCase separatorCases[] = {
     {"a minus sign is neither digit nor point", "-2.5", {noNumber, ok(2.5)}},
     {"an e first is not taken into the token", "e5", {noNumber, ok(5.0)}},
     {"a letter ends the token", "2.5x1", {ok(2.5), ok(1.0)}},
+    // The neighbours of the digit range in ASCII after each part's digits,
+    // one digit and more than a word's eight.
+    {"a slash, the byte before '0', ends the integer digits",
+     "10/1 1234567890/2",
+     {ok(10.0), ok(1.0), ok(1234567890.0), ok(2.0)}},
+    {"a colon, the byte after '9', ends the integer digits",
+     "9:1 123456789:2",
+     {ok(9.0), ok(1.0), ok(123456789.0), ok(2.0)}},
+    {"a slash ends the fraction", "0.5/1 0.1234567890/2", {ok(0.5), ok(1.0), ok(0.123456789), ok(2.0)}},
+    {"a colon ends the fraction", "0.9:1 0.123456789:2", {ok(0.9), ok(1.0), ok(0.123456789), ok(2.0)}},
+    {"a slash ends the exponent", "1e10/1 1e20/2", {ok(1e10), ok(1.0), ok(1e20), ok(2.0)}},
+    {"a colon ends the exponent", "1e9:1 1e19:2", {ok(1e9), ok(1.0), ok(1e19), ok(2.0)}},
 };
 INSTANTIATE_TEST_SUITE_P(Separators, RealReader, ::testing::ValuesIn(separatorCases), nameFromWhat());
 
@@ -120,6 +132,25 @@ double referenceConversion(const std::string& token)
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return strtod_l(token.c_str(), nullptr, cLocale);
 #endif
+}
+
+// Integer and fraction digits of every length up to 20, ended by each
+// neighbour of the digit range in ASCII and by a blank, with enough of the
+// file after them that the buffered path reads them a word at a time: the
+// value as the C library converts the token, the end consumed, the next
+// number read from right after it.
+TEST(RealReaderLengths, EveryLengthAndEndReadsItsValueAndLeavesTheNextNumber)
+{
+    const std::string digits = "98765432109876543210";
+    const std::string rest = " 7 7 7 7 7 7 7 7 7 7";
+    for (std::size_t length = 1; length <= digits.size(); ++length) {
+        for (const std::string& token : {digits.substr(0, length), "0." + digits.substr(0, length)}) {
+            for (const std::string end : {"/", ":", " "}) {
+                SCOPED_TRACE("token " + token + ", end " + end);
+                expectTokens(realCase{"", token + end + rest, {ok(referenceConversion(token)), ok(7.0)}});
+            }
+        }
+    }
 }
 
 struct hardCase {
