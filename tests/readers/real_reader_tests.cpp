@@ -108,6 +108,43 @@ const realCase endOfFileCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(EndOfFile, RealReader, ::testing::ValuesIn(endOfFileCases), nameFromWhat());
 
+// Exponents at the edge of 64 bits, where the written exponent stops
+// growing: whatever the digits before the 'e', the power is far beyond the
+// range, so any digit other than zero overflows to infinity, as strtod
+// gives it, and zeros stay zero.
+const std::string int64Largest = "9223372036854775807";
+const std::string int64Beyond = "9223372036854775808";
+const std::string int64BeyondByTwo = "9223372036854775809";
+const std::string thirtyZeros(30, '0');
+
+const realCase exponentEdgeCases[] = {
+    {"an exponent of 2^63 less one overflows", "1e" + int64Largest + " 2", {ok(infinity), ok(2.0)}},
+    {"an exponent of 2^63 overflows", "1e" + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"an exponent of 2^63 plus one overflows", "1e" + int64BeyondByTwo + " 2", {ok(infinity), ok(2.0)}},
+    {"an exponent of 2^63 and more digits overflows", "1e" + int64Beyond + thirtyZeros + " 2", {ok(infinity), ok(2.0)}},
+    {"an exponent of 2^63 less one and more digits overflows",
+     "1e" + int64Largest + "9" + int64Largest + " 2",
+     {ok(infinity), ok(2.0)}},
+    {"leading zeros before an exponent of 2^63", "1e" + thirtyZeros + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"several digits times 10^(2^63)", "123e" + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"a fraction times 10^(2^63 less one)", "123.456e" + int64Largest + " 2", {ok(infinity), ok(2.0)}},
+    {"a fraction times 10^(2^63)", "123.456e" + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"a small fraction times 10^(2^63 less one)", "0.0000000001e" + int64Largest + " 2", {ok(infinity), ok(2.0)}},
+    {"a small fraction times 10^(2^63)", "0.0000000001e" + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"a small fraction times 10^(2^63 plus one)", "0.0000000001e" + int64BeyondByTwo + " 2", {ok(infinity), ok(2.0)}},
+    {"a long small fraction times 10^(2^63)", "0." + thirtyZeros + "1e" + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"more than 19 digits times 10^(2^63 less one)",
+     "12345678901234567890123e" + int64Largest + " 2",
+     {ok(infinity), ok(2.0)}},
+    {"more than 19 digits times 10^(2^63)", "12345678901234567890123e" + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"zero times 10^(2^63) stays zero", "0e" + int64Beyond + " 2", {ok(0.0), ok(2.0)}},
+    {"a zero fraction times 10^(2^63 plus one) stays zero", "0.000e" + int64BeyondByTwo + " 2", {ok(0.0), ok(2.0)}},
+    // No sign after the 'e': the minus sign ends the token, and the power
+    // after it is a number of its own.
+    {"a minus sign before an exponent of 2^63", "1e-" + int64Beyond, {ok(1.0), ok(9223372036854775808.0)}},
+};
+INSTANTIATE_TEST_SUITE_P(ExponentEdge, RealReader, ::testing::ValuesIn(exponentEdgeCases), nameFromWhat());
+
 TEST(RealReaderCounters, AdvanceOverTheTokenAndItsEndCharacter)
 {
     scratchDir dir;
