@@ -70,6 +70,9 @@ const intCase endOfFileCases[] = {
     {"an empty file", "", {noDigit, failed, failed}},
     {"only whitespace", " \n\t ", {noDigit, failed}},
     {"a separator as the last character", "12a", {ok(12), noDigit, failed}},
+    // Fewer than a word's eight bytes left: the digits are taken one by one.
+    {"a slash in the last bytes ends the number", "10/x", {ok(10), noDigit, noDigit, failed}},
+    {"a colon in the last bytes ends the number", "19:x", {ok(19), noDigit, noDigit, failed}},
 };
 INSTANTIATE_TEST_SUITE_P(EndOfFile, IntegerReader, ::testing::ValuesIn(endOfFileCases), nameFromWhat());
 

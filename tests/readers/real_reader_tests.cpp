@@ -103,6 +103,11 @@ const realCase endOfFileCases[] = {
     {"a line feed after the last number", "3.25\n", {ok(3.25), noNumber, failed, failed}},
     {"nothing after the last number", "2", {ok(2.0), failed}},
     {"an exponent mark as the last character", "1.5e", {ok(1.5), failed}},
+    // Fewer than a word's eight bytes left: the digits are taken one by one.
+    {"a slash in the last bytes ends the integer digits", "10/x", {ok(10.0), noNumber, noNumber, failed}},
+    {"a colon in the last bytes ends the integer digits", "19:x", {ok(19.0), noNumber, noNumber, failed}},
+    {"a slash in the last bytes ends the fraction", "0.10/x", {ok(0.1), noNumber, noNumber, failed}},
+    {"a colon in the last bytes ends the fraction", "0.19:x", {ok(0.19), noNumber, noNumber, failed}},
     {"an empty file", "", {noNumber, failed}},
     {"only whitespace", "  \n", {noNumber, failed}},
 };
