@@ -51,6 +51,10 @@ const intCase separatorCases[] = {
     {"a point ends the number", "3.5", {ok(3), ok(5)}},
     {"a letter ends the number", "12a5", {ok(12), ok(5)}},
     {"a letter before the digits is consumed", "x5", {noDigit, ok(5)}},
+    // The neighbours of the digit range in ASCII, after nines and zeros, one
+    // digit and several.
+    {"a slash, the byte before '0', ends the number", "120/5 0/9", {ok(120), ok(5), ok(0), ok(9)}},
+    {"a colon, the byte after '9', ends the number", "129:5 9:0", {ok(129), ok(5), ok(9), ok(0)}},
 #ifndef _WIN32
     // Decoded as UTF-8, the two bytes are one character.
     // clang-format off
@@ -66,6 +70,9 @@ const intCase endOfFileCases[] = {
     {"an empty file", "", {noDigit, failed, failed}},
     {"only whitespace", " \n\t ", {noDigit, failed}},
     {"a separator as the last character", "12a", {ok(12), noDigit, failed}},
+    // Fewer than a word's eight bytes left: the digits are taken one by one.
+    {"a slash in the last bytes ends the number", "10/x", {ok(10), noDigit, noDigit, failed}},
+    {"a colon in the last bytes ends the number", "19:x", {ok(19), noDigit, noDigit, failed}},
 };
 INSTANTIATE_TEST_SUITE_P(EndOfFile, IntegerReader, ::testing::ValuesIn(endOfFileCases), nameFromWhat());
 
@@ -101,6 +108,8 @@ TEST(IntegerReaderLengths, EveryLengthAndEndReadsItsValueAndLeavesTheNextNumber)
     const std::string digits = "12345678901234567890";
     const std::vector<std::string> ends = {
         " ",        "\n", "\t", ",", "x", ".",
+        "/", // the byte before '0'
+        ":", // the byte after '9'
 #ifndef _WIN32
         "\xc3\xa9", // one character, decoded as UTF-8
 #endif

@@ -84,6 +84,18 @@ const realCase separatorCases[] = {
     {"a minus sign is neither digit nor point", "-2.5", {noNumber, ok(2.5)}},
     {"an e first is not taken into the token", "e5", {noNumber, ok(5.0)}},
     {"a letter ends the token", "2.5x1", {ok(2.5), ok(1.0)}},
+    // The neighbours of the digit range in ASCII after each part's digits,
+    // one digit and more than a word's eight.
+    {"a slash, the byte before '0', ends the integer digits",
+     "10/1 1234567890/2",
+     {ok(10.0), ok(1.0), ok(1234567890.0), ok(2.0)}},
+    {"a colon, the byte after '9', ends the integer digits",
+     "9:1 123456789:2",
+     {ok(9.0), ok(1.0), ok(123456789.0), ok(2.0)}},
+    {"a slash ends the fraction", "0.5/1 0.1234567890/2", {ok(0.5), ok(1.0), ok(0.123456789), ok(2.0)}},
+    {"a colon ends the fraction", "0.9:1 0.123456789:2", {ok(0.9), ok(1.0), ok(0.123456789), ok(2.0)}},
+    {"a slash ends the exponent", "1e10/1 1e20/2", {ok(1e10), ok(1.0), ok(1e20), ok(2.0)}},
+    {"a colon ends the exponent", "1e9:1 1e19:2", {ok(1e9), ok(1.0), ok(1e19), ok(2.0)}},
 };
 INSTANTIATE_TEST_SUITE_P(Separators, RealReader, ::testing::ValuesIn(separatorCases), nameFromWhat());
 
@@ -91,10 +103,52 @@ const realCase endOfFileCases[] = {
     {"a line feed after the last number", "3.25\n", {ok(3.25), noNumber, failed, failed}},
     {"nothing after the last number", "2", {ok(2.0), failed}},
     {"an exponent mark as the last character", "1.5e", {ok(1.5), failed}},
+    // Fewer than a word's eight bytes left: the digits are taken one by one.
+    {"a slash in the last bytes ends the integer digits", "10/x", {ok(10.0), noNumber, noNumber, failed}},
+    {"a colon in the last bytes ends the integer digits", "19:x", {ok(19.0), noNumber, noNumber, failed}},
+    {"a slash in the last bytes ends the fraction", "0.10/x", {ok(0.1), noNumber, noNumber, failed}},
+    {"a colon in the last bytes ends the fraction", "0.19:x", {ok(0.19), noNumber, noNumber, failed}},
     {"an empty file", "", {noNumber, failed}},
     {"only whitespace", "  \n", {noNumber, failed}},
 };
 INSTANTIATE_TEST_SUITE_P(EndOfFile, RealReader, ::testing::ValuesIn(endOfFileCases), nameFromWhat());
+
+// Exponents at the edge of 64 bits, where the written exponent stops
+// growing: whatever the digits before the 'e', the power is far beyond the
+// range, so any digit other than zero overflows to infinity, as strtod
+// gives it, and zeros stay zero.
+const std::string int64Largest = "9223372036854775807";
+const std::string int64Beyond = "9223372036854775808";
+const std::string int64BeyondByTwo = "9223372036854775809";
+const std::string thirtyZeros(30, '0');
+
+const realCase exponentEdgeCases[] = {
+    {"an exponent of 2^63 less one overflows", "1e" + int64Largest + " 2", {ok(infinity), ok(2.0)}},
+    {"an exponent of 2^63 overflows", "1e" + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"an exponent of 2^63 plus one overflows", "1e" + int64BeyondByTwo + " 2", {ok(infinity), ok(2.0)}},
+    {"an exponent of 2^63 and more digits overflows", "1e" + int64Beyond + thirtyZeros + " 2", {ok(infinity), ok(2.0)}},
+    {"an exponent of 2^63 less one and more digits overflows",
+     "1e" + int64Largest + "9" + int64Largest + " 2",
+     {ok(infinity), ok(2.0)}},
+    {"leading zeros before an exponent of 2^63", "1e" + thirtyZeros + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"several digits times 10^(2^63)", "123e" + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"a fraction times 10^(2^63 less one)", "123.456e" + int64Largest + " 2", {ok(infinity), ok(2.0)}},
+    {"a fraction times 10^(2^63)", "123.456e" + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"a small fraction times 10^(2^63 less one)", "0.0000000001e" + int64Largest + " 2", {ok(infinity), ok(2.0)}},
+    {"a small fraction times 10^(2^63)", "0.0000000001e" + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"a small fraction times 10^(2^63 plus one)", "0.0000000001e" + int64BeyondByTwo + " 2", {ok(infinity), ok(2.0)}},
+    {"a long small fraction times 10^(2^63)", "0." + thirtyZeros + "1e" + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"more than 19 digits times 10^(2^63 less one)",
+     "12345678901234567890123e" + int64Largest + " 2",
+     {ok(infinity), ok(2.0)}},
+    {"more than 19 digits times 10^(2^63)", "12345678901234567890123e" + int64Beyond + " 2", {ok(infinity), ok(2.0)}},
+    {"zero times 10^(2^63) stays zero", "0e" + int64Beyond + " 2", {ok(0.0), ok(2.0)}},
+    {"a zero fraction times 10^(2^63 plus one) stays zero", "0.000e" + int64BeyondByTwo + " 2", {ok(0.0), ok(2.0)}},
+    // No sign after the 'e': the minus sign ends the token, and the power
+    // after it is a number of its own.
+    {"a minus sign before an exponent of 2^63", "1e-" + int64Beyond, {ok(1.0), ok(9223372036854775808.0)}},
+};
+INSTANTIATE_TEST_SUITE_P(ExponentEdge, RealReader, ::testing::ValuesIn(exponentEdgeCases), nameFromWhat());
 
 TEST(RealReaderCounters, AdvanceOverTheTokenAndItsEndCharacter)
 {
@@ -120,6 +174,25 @@ double referenceConversion(const std::string& token)
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return strtod_l(token.c_str(), nullptr, cLocale);
 #endif
+}
+
+// Integer and fraction digits of every length up to 20, ended by each
+// neighbour of the digit range in ASCII and by a blank, with enough of the
+// file after them that the buffered path reads them a word at a time: the
+// value as the C library converts the token, the end consumed, the next
+// number read from right after it.
+TEST(RealReaderLengths, EveryLengthAndEndReadsItsValueAndLeavesTheNextNumber)
+{
+    const std::string digits = "98765432109876543210";
+    const std::string rest = " 7 7 7 7 7 7 7 7 7 7";
+    for (std::size_t length = 1; length <= digits.size(); ++length) {
+        for (const std::string& token : {digits.substr(0, length), "0." + digits.substr(0, length)}) {
+            for (const std::string end : {"/", ":", " "}) {
+                SCOPED_TRACE("token " + token + ", end " + end);
+                expectTokens(realCase{"", token + end + rest, {ok(referenceConversion(token)), ok(7.0)}});
+            }
+        }
+    }
 }
 
 struct hardCase {
