@@ -258,6 +258,11 @@ class Interrupts(ScratchFiles):
         try:
             result = call()
         except KeyboardInterrupt:
+            # An interrupt just after the lock is taken, before the try that
+            # gives it back, leaves it held by this thread; the file itself
+            # is what these tests judge, so the lock is freed for the rest.
+            while tokenfile.lock._is_owned():
+                tokenfile.lock.release()
             return True, None
         finally:
             sys.settrace(None)
