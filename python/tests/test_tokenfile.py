@@ -7,10 +7,12 @@ import ctypes
 import ctypes.util
 import errno
 import gc
+import itertools
 import locale
 import os
 import pathlib
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -221,6 +223,146 @@ class Numbers(ScratchFiles):
                 f.read_int()
         self.assertEqual(str(caught.exception), "Digit expected")
 
+
+
+class Interrupts(ScratchFiles):
+    """KeyboardInterrupt can land between any two steps of the module's
+    code. Each call is interrupted at its first step, then its second, and
+    so on until it runs through; after each interrupt the file must read on
+    correctly. What the interrupted call had already taken from the library
+    may be lost, but nothing may come back garbled."""
+
+    MODULE_FILES = {os.path.abspath(module.__file__) for module in
+                    (tokenfile._file, tokenfile._loader, tokenfile._errors)}
+
+    def interrupted(self, step, call):
+        """Runs call with KeyboardInterrupt raised at the step-th trace
+        event in the module's own code; returns (True, None) when it was
+        interrupted, else (False, what call returned)."""
+        seen = [0]
+        files = {}
+
+        def local(frame, event, argument):
+            seen[0] += 1
+            if seen[0] == step:
+                raise KeyboardInterrupt
+            return local
+
+        def calls(frame, event, argument):
+            name = frame.f_code.co_filename
+            if name not in files:
+                files[name] = os.path.abspath(name) in self.MODULE_FILES
+            return local(frame, event, argument) if files[name] else None
+
+        sys.settrace(calls)
+        try:
+            result = call()
+        except KeyboardInterrupt:
+            # An interrupt just after the lock is taken, before the try that
+            # gives it back, leaves it held by this thread; the file itself
+            # is what these tests judge, so the lock is freed for the rest.
+            while tokenfile.lock._is_owned():
+                tokenfile.lock.release()
+            return True, None
+        finally:
+            sys.settrace(None)
+        return False, result
+
+    def each_interrupt(self, call):
+        """Yields for each step of call at which it was interrupted, then
+        returns what it gave when it ran through."""
+        for step in itertools.count(1):
+            interrupted, result = self.interrupted(step, call)
+            if not interrupted:
+                return result
+            yield step
+
+    def test_interrupted_line_reads_leave_the_file_reading_correctly(self):
+        # Shorter lines after longer ones and lines with NULs read through
+        # the buffer's NUL-free filling, which a half-done read would spoil.
+        lines = ["abcdef\n", "x\0\n", "p" * 5000 + "\n", "q\0\n", "xy"]
+        text = "".join(lines)
+        path = self.write("lines.txt", text)
+        for index in range(len(lines) + 1):
+            start = len("".join(lines[:index]))
+            end = len("".join(lines[:index + 1]))
+            # Where reading may go on: the start of the line, each end of a
+            # piece in it, or its end.
+            resumes = set(range(start, end, 4095)) | {end}
+            with self.subTest(line=index):
+                f = tokenfile.open(path)
+                self.addCleanup(f.close)
+                for line in lines[:index]:
+                    self.assertEqual(f.read_line(), line)
+                steps = self.each_interrupt(lambda: f.read_line())
+                while True:
+                    try:
+                        step = next(steps)
+                    except StopIteration as ran_through:
+                        self.assertEqual(ran_through.value, lines[index] if index < len(lines) else None)
+                        break
+                    rest = "".join(f)
+                    self.assertIn(len(text) - len(rest), resumes, "interrupted at step %d" % step)
+                    self.assertEqual(rest, text[len(text) - len(rest):], "interrupted at step %d" % step)
+                    f.close()
+                    f = tokenfile.open(path)
+                    self.addCleanup(f.close)
+                    for line in lines[:index]:
+                        f.read_line()
+
+    def test_interrupted_number_reads_opens_and_closes_leave_the_module_working(self):
+        # An open or close cut short leaves files for the collector to close.
+        caught = warnings.catch_warnings()
+        caught.__enter__()
+        self.addCleanup(caught.__exit__, None, None, None)
+        warnings.simplefilter("ignore", ResourceWarning)
+        def rest(read, f):
+            values = []
+            while True:
+                try:
+                    values.append(read(f))
+                except tokenfile.NumberError:
+                    return values
+
+        numbers = {tokenfile.TokenFile.read_int: [12, 34, 56], tokenfile.TokenFile.read_float: [2.5, 0.5, 7.0]}
+        for read, values in numbers.items():
+            with self.subTest(read.__name__):
+                path = self.write("numbers.txt", " ".join(map(str, values)))
+                with tokenfile.open(path) as f:
+                    for step in self.each_interrupt(lambda: read(f)):
+                        # The value was either not read yet or lost.
+                        self.assertIn(rest(read, f), [values, values[1:]], "interrupted at step %d" % step)
+                        f.close()
+                        f = tokenfile.open(path)
+                    self.assertEqual(rest(read, f), values[1:])
+        path = self.write("one.txt", "1\n")
+        with self.subTest("open"):
+            for _ in self.each_interrupt(lambda: tokenfile.open(path).close()):
+                with tokenfile.open(path) as f:
+                    self.assertEqual(f.read_line(), "1\n")
+        with self.subTest("close"):
+            f = tokenfile.open(path)
+            for _ in self.each_interrupt(lambda: f.close()):
+                f.close()
+                self.assertTrue(f.closed)
+                f = tokenfile.open(path)
+
+
+class SurrogatePairs(unittest.TestCase):
+    def test_pair_cut_between_pieces_of_16_bit_units_is_one_character_again(self):
+        # Pieces as 16-bit wchar_t gives them: a character beyond U+FFFF is
+        # two units, which the end of a piece may part.
+        def piece(*units):
+            return struct.pack("<%dH" % len(units), *units).decode("utf-16-le", "surrogatepass")
+
+        cases = {
+            "pair cut": ([piece(0x61, 0xD83D), piece(0xDE00, 0x0A)], "a\U0001F600\n"),
+            "pair whole in a piece": ([piece(0xD83D, 0xDE00), piece(0x0A)], "\U0001F600\n"),
+            "lone halves stay": ([piece(0xDE00), piece(0xD83D)], "\ude00\ud83d"),
+        }
+        for name, (pieces, line) in cases.items():
+            with self.subTest(name):
+                self.assertEqual(tokenfile._file._joined_utf16(pieces), line)
 
 
 class PythonFileConventions(ScratchFiles):

@@ -6,7 +6,7 @@ from __future__ import annotations
 import ctypes
 import os
 import warnings
-from typing import TYPE_CHECKING, Iterator, Optional, Union
+from typing import TYPE_CHECKING, Iterator, List, Optional, Tuple, Union
 
 from ._errors import NumberError, TokenFileError, _open_error
 from ._loader import Library, load_library, lock
@@ -27,9 +27,27 @@ _LINE_PIECE = 4096
 # it is the library's terminator, even when the line itself holds NULs.
 _NO_NUL = "\x01"
 # The buffer seen as integers of the size of wchar_t, holding ord(_NO_NUL).
-_UNIT_CODE = "H" if ctypes.sizeof(ctypes.c_wchar) == 2 else "I"
+_SIXTEEN_BIT_UNITS = ctypes.sizeof(ctypes.c_wchar) == 2
+_UNIT_CODE = "H" if _SIXTEEN_BIT_UNITS else "I"
 _NO_NUL_UNIT = ord(_NO_NUL)
 _LINE_FILL = (ctypes.c_wchar * _LINE_PIECE)(*(_NO_NUL * _LINE_PIECE))
+
+
+def _new_line_buffer() -> Tuple[ctypes.Array[ctypes.c_wchar], memoryview]:
+    """A line buffer holding no NUL, and the same memory seen as integers:
+    storing one of those is quicker than storing a character into the
+    ctypes array. Made in locals and handed over whole."""
+    buffer = (ctypes.c_wchar * _LINE_PIECE)()
+    ctypes.memmove(buffer, _LINE_FILL, ctypes.sizeof(buffer))
+    return buffer, memoryview(buffer).cast("B").cast(_UNIT_CODE)
+
+
+def _joined_utf16(pieces: List[str]) -> str:
+    """The pieces of one line read as 16-bit wchar_t, joined. A character
+    beyond U+FFFF that the end of a piece cuts arrives as the two halves of
+    its surrogate pair, one at the end of a piece and one at the start of
+    the next; they become the character again."""
+    return "".join(pieces).encode("utf-16-le", "surrogatepass").decode("utf-16-le", "surrogatepass")
 
 
 def _closed() -> ValueError:
@@ -57,7 +75,7 @@ class TokenFile:
         # and conversions that ctypes makes for declared ones, which take as
         # long as the call itself. Each file binds them once.
         self._getLine, self._getInt, self._getDouble = library._unchecked
-        self._line: Optional[ctypes.Array[ctypes.c_wchar]] = None
+        self._line: Optional[Tuple[ctypes.Array[ctypes.c_wchar], memoryview]] = None
         self._int = ctypes.c_int32(0)
         self._int_ref = ctypes.byref(self._int)
         self._real = ctypes.c_double(0.0)
@@ -100,14 +118,24 @@ class TokenFile:
     def __next__(self) -> str:
         # Iteration is the common way to read lines, so the work is done
         # here and read_line() calls this.
+        #
+        # An interrupt (KeyboardInterrupt) may land between any two steps.
+        # The line buffer is taken out of the object while a read has it and
+        # put back only once it holds no NUL again, so an interrupted read
+        # leaves no buffer of doubtful content behind, only none: the next
+        # read makes a new one. The buffer and its view of integers come and
+        # go together, as one tuple.
         _acquire()
         try:
             handle = self._handle
             if handle is None:
                 raise _closed()
-            buffer = self._line
-            if buffer is None:
-                buffer = self._new_line_buffer()
+            line_buffer = self._line
+            if line_buffer is None:
+                line_buffer = _new_line_buffer()
+            else:
+                self._line = None
+            buffer, units = line_buffer
             read = self._getLine(handle, buffer, _LINE_PIECE)
             if read:
                 line = buffer.value
@@ -115,22 +143,16 @@ class TokenFile:
                     # The usual line: whole in one piece, and no NUL in it,
                     # since the first NUL is where it ends. Its terminator
                     # goes, through the quicker view of the buffer.
-                    self._line_units[len(line)] = _NO_NUL_UNIT
+                    units[len(line)] = _NO_NUL_UNIT
+                    self._line = line_buffer
                     return line
             rest = self._read_pieces(handle, buffer, read)
+            self._line = line_buffer
         finally:
             _release()
         if rest is None:
             raise StopIteration
         return rest
-
-    def _new_line_buffer(self) -> ctypes.Array[ctypes.c_wchar]:
-        buffer = self._line = (ctypes.c_wchar * _LINE_PIECE)()
-        ctypes.memmove(buffer, _LINE_FILL, ctypes.sizeof(buffer))
-        # The same memory as integers: storing one is quicker than storing
-        # a character into the ctypes array.
-        self._line_units = memoryview(buffer).cast("B").cast(_UNIT_CODE)
-        return buffer
 
     def _read_pieces(self, handle: int, buffer: ctypes.Array[ctypes.c_wchar], read: int) -> Optional[str]:
         """The rest of read_line(), under the lock, after its first call:
@@ -150,12 +172,9 @@ class TokenFile:
             ctypes.memmove(buffer, _LINE_FILL, ctypes.sizeof(buffer))
         if not pieces:
             return None
-        line = "".join(pieces)
-        if len(pieces) > 1 and ctypes.sizeof(ctypes.c_wchar) == 2:
-            # With 16-bit wchar_t a surrogate pair cut between two pieces
-            # arrives as two halves; rejoin them.
-            line = line.encode("utf-16-le", "surrogatepass").decode("utf-16-le", "surrogatepass")
-        return line
+        if len(pieces) > 1 and _SIXTEEN_BIT_UNITS:
+            return _joined_utf16(pieces)
+        return "".join(pieces)
 
     def readline(self) -> str:
         """As read_line(), but "" at the end of the file, as Python's own
