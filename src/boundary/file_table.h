@@ -55,7 +55,7 @@ private:
 
 class handleTable {
 public:
-    constexpr handleTable() noexcept = default;
+    handleTable() noexcept = default;
     // Unloading releases the table's storage only: records still open stay
     // untouched.
     ~handleTable();

@@ -17,7 +17,7 @@ namespace {
 // Held while the message is written or copied, so that a message read is
 // always the whole of one message recorded. Only failing calls and
 // lastErrorMessage take it.
-constinit std::mutex errorLock;
+std::mutex errorLock;
 
 } // namespace
 

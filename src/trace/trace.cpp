@@ -16,7 +16,7 @@ namespace {
 
 // One line at a time into the file: threads that trace at once never
 // interleave their lines. Formatting needs no lock and happens before it.
-constinit std::mutex traceLock;
+std::mutex traceLock;
 
 } // namespace
 
