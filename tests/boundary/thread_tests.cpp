@@ -349,6 +349,8 @@ TEST(Threads, ReadersOpenerAndFailingCallsRunAtOnce)
     EXPECT_GE(fileTable.size(), openerBurstLimit);
     EXPECT_EQ(openOrFail(openerFile), 0);
     EXPECT_EQ(openOrFail(openerFile), 1);
+    EXPECT_EQ(closeFileHandle(0), 1);
+    EXPECT_EQ(closeFileHandle(1), 1);
 }
 
 } // namespace
