@@ -1,10 +1,24 @@
 # Instrumented builds. TOKENFILE_SANITIZE checks every target with the
 # address and undefined-behaviour sanitizers; TOKENFILE_BUILD_FUZZERS adds
 # libFuzzer's coverage hooks on top (clang only). Both stop at the first
-# finding instead of carrying on.
+# finding instead of carrying on. TOKENFILE_THREAD_SANITIZER checks every
+# target with ThreadSanitizer instead, which cannot share a build with the
+# address sanitizer.
 
 if(TOKENFILE_BUILD_FUZZERS AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "TOKENFILE_BUILD_FUZZERS needs clang (for example CXX=clang++-14 CC=clang-14)")
+endif()
+
+if(TOKENFILE_THREAD_SANITIZER AND (TOKENFILE_SANITIZE OR TOKENFILE_BUILD_FUZZERS))
+    message(FATAL_ERROR "TOKENFILE_THREAD_SANITIZER cannot be combined with TOKENFILE_SANITIZE or TOKENFILE_BUILD_FUZZERS")
+endif()
+
+if(TOKENFILE_THREAD_SANITIZER)
+    # A race is reported as an error: the test's process fails (the
+    # preset's TSAN_OPTIONS stop it at the first report).
+    set(tokenfile_thread_sanitizer_flags -fsanitize=thread -fno-omit-frame-pointer)
+    add_compile_options(${tokenfile_thread_sanitizer_flags})
+    add_link_options(${tokenfile_thread_sanitizer_flags})
 endif()
 
 if(TOKENFILE_SANITIZE OR TOKENFILE_BUILD_FUZZERS)

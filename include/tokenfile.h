@@ -18,13 +18,25 @@
  *    a call's comment says so.
  *  - No exception, C++ or otherwise, ever leaves a call; a null pointer
  *    argument makes the call fail instead of crashing the host.
- *  - All state is process-wide (one handle table, one message) and there are
- *    no locks: call the library from one thread at a time.
+ *  - All state is process-wide: one handle table and one message.
  *  - Strings are wide (wchar_t: 16-bit units on Windows, 32-bit elsewhere);
  *    every length counts wchar_t units.
  *  - Files are only read, never written. The library reads no environment
  *    variable or settings file. Its diagnostic trace (to "get.log" in the
  *    current directory) is off, and no call or setting turns it on.
+ *
+ * Threads:
+ *  - Any number of threads may call the library at once, provided that each
+ *    handle is used by one thread at a time; closing counts as a use.
+ *    Opening and closing are safe from any thread at any time. Two opens
+ *    never get the same handle, and the lowest free handle is still the one
+ *    given out. The reading calls take no lock.
+ *  - The message stays one for the whole process: lastErrorMessage() always
+ *    gives the whole text of one recorded message, never a mix, and the
+ *    last failure is the one that happened last, whichever thread made it.
+ *    A host that needs a failing call and its message together keeps its
+ *    own lock around the pair.
+ *  - The diagnostic trace, when on, never interleaves two lines.
  *
  * Token rules (getInt, getDouble):
  *  - Whitespace before a number is skipped: blank, tab, line feed, vertical

@@ -5,29 +5,164 @@
 #include "boundary/messages.h"
 #include "trace/trace.h"
 
+#include <bit>
+#include <limits>
+#include <memory>
 #include <new>
+#include <stdexcept>
 
 namespace tokenfile {
 
-std::vector<fileInfo*> fileTable;
+constinit const slotBlock handleTable::emptyBlock{};
+
+handleTable fileTable;
 
 namespace {
 
-// Places `record` in the lowest empty slot, appending one if none is free.
-// Throws std::bad_alloc when the table cannot grow.
-int32_t place(fileInfo* record)
+// Handles are 32-bit signed numbers: the table stops at 2^31 slots.
+constexpr std::uint32_t capacityLimit = std::uint32_t{1} << 31;
+// The first block's slots: one word of the bitmap.
+constexpr std::uint32_t firstCapacity = 64;
+constexpr std::uint64_t allFree = ~std::uint64_t{0};
+
+constexpr std::size_t wordsFor(std::size_t bits) noexcept
 {
-    for (std::size_t slot = 0; slot < fileTable.size(); ++slot) {
-        if (fileTable[slot] == nullptr) {
-            fileTable[slot] = record;
-            return static_cast<int32_t>(slot);
-        }
-    }
-    fileTable.push_back(record);
-    return static_cast<int32_t>(fileTable.size() - 1);
+    return (bits + 63) / 64;
 }
 
 } // namespace
+
+slotBlock* slotBlock::grownFrom(const slotBlock* from, std::uint32_t capacity)
+{
+    void* storage = ::operator new(sizeof(slotBlock) + capacity * sizeof(std::atomic<fileInfo*>));
+    auto* block = new (storage) slotBlock;
+    block->m_Capacity = capacity;
+    block->m_Previous = from->capacity() != 0 ? from : nullptr;
+    std::atomic<fileInfo*>* slots = block->slots();
+    for (std::uint32_t index = 0; index < capacity; ++index) {
+        // Called under the table's lock, which every change of a slot holds.
+        fileInfo* record = index < from->capacity() ? from->slot(index).load(std::memory_order_relaxed) : nullptr;
+        new (&slots[index]) std::atomic<fileInfo*>(record);
+    }
+    return block;
+}
+
+void slotBlock::release(const slotBlock* newest) noexcept
+{
+    // The slots are trivially destructible atomics; the header is too.
+    while (newest != nullptr && newest->capacity() != 0) {
+        const slotBlock* previous = newest->m_Previous;
+        ::operator delete(const_cast<slotBlock*>(newest));
+        newest = previous;
+    }
+}
+
+handleTable::~handleTable()
+{
+    clear();
+}
+
+fileInfo* handleTable::at(std::size_t slot) const
+{
+    if (slot >= size()) {
+        throw std::out_of_range("handleTable::at");
+    }
+    return (*this)[slot];
+}
+
+std::uint32_t handleTable::lowestFree() const noexcept
+{
+    for (std::size_t summary = 0; summary < m_FreeWords.size(); ++summary) {
+        if (const std::uint64_t words = m_FreeWords[summary]; words != 0) {
+            const std::size_t word = summary * 64 + static_cast<std::size_t>(std::countr_zero(words));
+            return static_cast<std::uint32_t>(word * 64
+                                              + static_cast<std::size_t>(std::countr_zero(m_FreeSlots[word])));
+        }
+    }
+    return m_Block.load(std::memory_order_relaxed)->capacity();
+}
+
+void handleTable::markTaken(std::uint32_t slot) noexcept
+{
+    std::uint64_t& word = m_FreeSlots[slot / 64];
+    word &= ~(std::uint64_t{1} << (slot % 64));
+    if (word == 0) {
+        m_FreeWords[slot / 4096] &= ~(std::uint64_t{1} << (slot / 64 % 64));
+    }
+}
+
+void handleTable::markFree(std::uint32_t slot) noexcept
+{
+    m_FreeSlots[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    m_FreeWords[slot / 4096] |= std::uint64_t{1} << (slot / 64 % 64);
+}
+
+void handleTable::grow()
+{
+    const slotBlock* old = m_Block.load(std::memory_order_relaxed);
+    if (old->capacity() == capacityLimit) {
+        throw std::bad_alloc();
+    }
+    const std::uint32_t capacity = old->capacity() == 0 ? firstCapacity : old->capacity() * 2;
+    // Everything that can fail first, so that a failure leaves the table
+    // as it was.
+    const std::size_t words = wordsFor(capacity);
+    m_FreeSlots.reserve(words);
+    m_FreeWords.reserve(wordsFor(words));
+    const slotBlock* block = slotBlock::grownFrom(old, capacity);
+    // The new slots are free; so are the new words.
+    const std::size_t oldWords = m_FreeSlots.size();
+    m_FreeSlots.resize(words, allFree);
+    m_FreeWords.resize(wordsFor(words), 0);
+    for (std::size_t word = oldWords; word < words; ++word) {
+        m_FreeWords[word / 64] |= std::uint64_t{1} << (word % 64);
+    }
+    // Release: a reader that sees the new block sees its slots filled in.
+    m_Block.store(block, std::memory_order_release);
+}
+
+int32_t handleTable::place(fileInfo* record)
+{
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    std::uint32_t slot = lowestFree();
+    if (slot == m_Block.load(std::memory_order_relaxed)->capacity()) {
+        grow();
+    }
+    markTaken(slot);
+    // Release: the record is whole before a reader can find it.
+    m_Block.load(std::memory_order_relaxed)->slot(slot).store(record, std::memory_order_release);
+    if (slot >= m_Size.load(std::memory_order_relaxed)) {
+        m_Size.store(slot + 1, std::memory_order_release);
+    }
+    return static_cast<int32_t>(slot);
+}
+
+fileInfo* handleTable::take(int32_t handle, bool& inRange) noexcept
+{
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    const auto slot = static_cast<std::uint32_t>(handle);
+    inRange = slot < m_Size.load(std::memory_order_relaxed);
+    if (!inRange) {
+        return nullptr;
+    }
+    std::atomic<fileInfo*>& cell = m_Block.load(std::memory_order_relaxed)->slot(slot);
+    fileInfo* record = cell.load(std::memory_order_relaxed);
+    if (record != nullptr) {
+        cell.store(nullptr, std::memory_order_release);
+        markFree(slot);
+    }
+    return record;
+}
+
+void handleTable::clear() noexcept
+{
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    slotBlock::release(m_Block.load(std::memory_order_relaxed));
+    m_Block.store(&emptyBlock, std::memory_order_release);
+    m_Size.store(0, std::memory_order_release);
+    std::vector<std::uint64_t>().swap(m_FreeSlots);
+    std::vector<std::uint64_t>().swap(m_FreeWords);
+}
 
 int32_t openFile(const wchar_t* fileName, int32_t* handle) noexcept
 {
@@ -51,7 +186,7 @@ int32_t openFile(const wchar_t* fileName, int32_t* handle) noexcept
     fileInfo* record = nullptr;
     try {
         record = new fileInfo(name, std::move(stream));
-        *handle = place(record);
+        *handle = fileTable.place(record);
         return 1;
     } catch (...) {
         delete record; // closes the stream
@@ -63,17 +198,14 @@ int32_t openFile(const wchar_t* fileName, int32_t* handle) noexcept
 int32_t closeFile(int32_t handle) noexcept
 {
     traceMessage(traceFormats::closeEntry, handle);
-    if (!inRange(handle)) {
-        reportError(messages::doesNotExist, handle);
+    bool inRange = false;
+    // Out of the slot first, under the table's lock; destroyed (closing the
+    // file) after it, so that a slow close holds up no other thread.
+    fileInfo* record = fileTable.take(handle, inRange);
+    if (record == nullptr) {
+        reportError(inRange ? messages::alreadyClosed : messages::doesNotExist, handle);
         return 0;
     }
-    fileInfo*& slot = fileTable[static_cast<std::size_t>(handle)];
-    if (slot == nullptr) {
-        reportError(messages::alreadyClosed, handle);
-        return 0;
-    }
-    fileInfo* record = slot;
-    slot = nullptr;
     delete record;
     return 1;
 }

@@ -2,18 +2,122 @@
 // The process-wide handle table: slot i holds the record of handle i, or
 // nothing once it is closed. Slots are never removed, so the table's size is
 // the highest handle ever given out plus one.
+//
+// Threads: opening and closing change the table under its lock; the reading
+// calls look their record up without one, with plain loads (acquire loads,
+// which x86-64 makes with an ordinary move). They can, because the slots
+// never move while a reader may look at them: a growing table copies its
+// slots into a block twice the size and publishes it, and keeps the older
+// blocks until it goes. A reader that still holds an older block reads the
+// same record there for every handle that it may use, since a handle's slot
+// changes only by opening or closing that handle.
 
 #include "boundary/file_info.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace tokenfile {
 
+// One generation of the slots: the capacity, then the slots themselves in
+// the same allocation, so that a look-up is one load for the block, one for
+// its capacity and one for the slot.
+class slotBlock {
+public:
+    // An empty block with room for nothing, the table's block at load.
+    constexpr slotBlock() noexcept = default;
+
+    // A block of `capacity` slots holding the records of `from`'s slots,
+    // the rest empty; `from` becomes the one before it. Throws
+    // std::bad_alloc.
+    static slotBlock* grownFrom(const slotBlock* from, std::uint32_t capacity);
+
+    // Releases this block and every older one before it (not their
+    // records); the empty block at load is never released.
+    static void release(const slotBlock* newest) noexcept;
+
+    std::uint32_t capacity() const noexcept { return m_Capacity; }
+
+    std::atomic<fileInfo*>& slot(std::uint32_t index) const noexcept { return slots()[index]; }
+
+private:
+    std::atomic<fileInfo*>* slots() const noexcept
+    {
+        return reinterpret_cast<std::atomic<fileInfo*>*>(const_cast<slotBlock*>(this) + 1);
+    }
+
+    std::uint32_t m_Capacity = 0;
+    const slotBlock* m_Previous = nullptr;
+};
+
+class handleTable {
+public:
+    handleTable() noexcept = default;
+    // Unloading releases the table's storage only: records still open stay
+    // untouched.
+    ~handleTable();
+    handleTable(const handleTable&) = delete;
+    handleTable& operator=(const handleTable&) = delete;
+
+    // The record of `handle`; nullptr for a handle out of range or an empty
+    // slot. No lock: every reading call makes this check. The block's
+    // capacity bounds the look-up; slots past the table's size are empty.
+    fileInfo* find(int32_t handle) const noexcept
+    {
+        const slotBlock* block = m_Block.load(std::memory_order_acquire);
+        const auto index = static_cast<std::uint32_t>(handle);
+        return index < block->capacity() ? block->slot(index).load(std::memory_order_acquire) : nullptr;
+    }
+
+    // The number of slots: the highest handle ever given out plus one.
+    std::size_t size() const noexcept { return m_Size.load(std::memory_order_acquire); }
+    bool empty() const noexcept { return size() == 0; }
+
+    // The record in `slot` (nullptr when empty), and the same with a check
+    // against size() that throws std::out_of_range, as std::vector's.
+    fileInfo* operator[](std::size_t slot) const noexcept { return find(static_cast<int32_t>(slot)); }
+    fileInfo* at(std::size_t slot) const;
+
+    // Places `record` in the lowest free slot, appending one if none is
+    // free, and returns its handle. Throws std::bad_alloc when the table
+    // cannot grow, leaving it as it was.
+    int32_t place(fileInfo* record);
+
+    // Empties the slot of `handle` and hands its record over to the caller,
+    // who destroys it; nullptr when there is none, with `inRange` saying
+    // whether the handle named a slot at all.
+    fileInfo* take(int32_t handle, bool& inRange) noexcept;
+
+    // Leaves the table as at load: its storage released, records still in
+    // it untouched. No other thread may be calling the library.
+    void clear() noexcept;
+
+private:
+    // The free-slot bitmaps, changed under the lock: bit i of m_FreeSlots
+    // is set while slot i is free, bit w of m_FreeWords while word w of
+    // m_FreeSlots has a bit set, so that the lowest free slot is found a
+    // summary word at a time. Slots past the size count as free.
+    std::uint32_t lowestFree() const noexcept;
+    void markTaken(std::uint32_t slot) noexcept;
+    void markFree(std::uint32_t slot) noexcept;
+    // Doubles the capacity, or makes the first block. Throws std::bad_alloc.
+    void grow();
+
+    static const slotBlock emptyBlock;
+
+    std::atomic<const slotBlock*> m_Block{&emptyBlock};
+    std::atomic<std::uint32_t> m_Size{0};
+    std::mutex m_Lock;
+    std::vector<std::uint64_t> m_FreeSlots;
+    std::vector<std::uint64_t> m_FreeWords;
+};
+
 // Owning pointers, released only by closeFile(): when the library is
 // unloaded the table's storage goes, but records still open stay untouched.
-extern std::vector<fileInfo*> fileTable;
+extern handleTable fileTable;
 
 // Opens `fileName` into the lowest free slot; 1 and `*handle` written, or 0
 // with the message recorded.
@@ -34,7 +138,7 @@ inline bool inRange(int32_t handle) noexcept
 // slot. Inline, since every reading call makes this check.
 inline fileInfo* findRecord(int32_t handle) noexcept
 {
-    return inRange(handle) ? fileTable[static_cast<std::uint32_t>(handle)] : nullptr;
+    return fileTable.find(handle);
 }
 
 // Where findRecord() found nothing: records the caller's message for a

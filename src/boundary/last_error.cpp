@@ -6,17 +6,29 @@
 
 #include <cstdarg>
 #include <cwchar>
+#include <mutex>
 
 namespace tokenfile {
 
 wchar_t errorBuffer[errorLimit + 1] = {};
 
+namespace {
+
+// Held while the message is written or copied, so that a message read is
+// always the whole of one message recorded. Only failing calls and
+// lastErrorMessage take it.
+std::mutex errorLock;
+
+} // namespace
+
 void reportError(const wchar_t* format, ...) noexcept
 {
     std::va_list arguments;
     va_start(arguments, format);
+    const std::lock_guard<std::mutex> lock(errorLock);
     formatBounded(errorBuffer, errorLimit, format, arguments);
     va_end(arguments);
+    // Under the lock, so that the trace quotes this call's message.
     traceMessage(traceFormats::errorLine, errorBuffer);
 }
 
@@ -30,6 +42,7 @@ void copyLastError(wchar_t* destination) noexcept
 {
     // What wcsncpy with a count of 255 does, written out so that the
     // sanitizers check every store into the host's buffer.
+    const std::lock_guard<std::mutex> lock(errorLock);
     std::size_t copied = 0;
     for (; copied < copiedLength && errorBuffer[copied] != L'\0'; ++copied) {
         destination[copied] = errorBuffer[copied];

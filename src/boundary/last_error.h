@@ -9,7 +9,8 @@ namespace tokenfile {
 
 inline constexpr std::size_t errorLimit = 4048;
 
-// The last recorded message; empty at load.
+// The last recorded message; empty at load. Written and read under a lock
+// inside reportError() and copyLastError(); the tests read it directly.
 extern wchar_t errorBuffer[errorLimit + 1];
 
 // Replaces the message with the formatted text, cut to its first 4048

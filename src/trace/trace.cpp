@@ -5,11 +5,20 @@
 #include "platform/wide_format.h"
 
 #include <cstdarg>
+#include <mutex>
 #include <string>
 
 namespace tokenfile {
 
 volatile bool traceEnabled = false;
+
+namespace {
+
+// One line at a time into the file: threads that trace at once never
+// interleave their lines. Formatting needs no lock and happens before it.
+std::mutex traceLock;
+
+} // namespace
 
 void writeTraceLine(const wchar_t* format, ...) noexcept
 {
@@ -26,6 +35,7 @@ void writeTraceLine(const wchar_t* format, ...) noexcept
     }
     va_end(arguments);
     if (!line.empty()) {
+        const std::lock_guard<std::mutex> lock(traceLock);
         platform::appendText(traceFileName, line.c_str());
     }
 }

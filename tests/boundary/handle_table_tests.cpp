@@ -1,6 +1,6 @@
-// Handles: numbering from 0, lowest-first reuse, the close messages, the
-// handle check of the three readers, failed opens and the independence of two
-// handles on one file.
+// Handles: numbering from 0, lowest-first reuse (also across the free-slot
+// bitmap of a large table), the close messages, the handle check of the three
+// readers, failed opens and the independence of two handles on one file.
 
 #include "boundary/file_table.h"
 #include "support/library_calls.h"
@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace tokenfile::testing {
 namespace {
@@ -153,6 +156,52 @@ TEST(HandleTable, SameFileOpenedTwiceReadsIndependently)
     ASSERT_EQ(closeFileHandle(one), 1);
     ASSERT_EQ(getLine(two, line, 32), 1);
     EXPECT_STREQ(line, L"second\n");
+}
+
+// The free-slot bitmap across many of its words and past its first summary
+// word (4096 slots), on a table of its own whose records are stand-ins that
+// are never touched: the lowest free slot always comes back first, however
+// scattered the free slots lie.
+TEST(HandleTable, LowestFreeSlotComesFirstAcrossTheWholeBitmap)
+{
+    constexpr int32_t slots = 9000;
+    std::vector<std::uint64_t> standIns(slots);
+    const auto record = [&](int32_t handle) {
+        return reinterpret_cast<fileInfo*>(&standIns[static_cast<std::size_t>(handle)]);
+    };
+    handleTable table;
+    for (int32_t handle = 0; handle < slots; ++handle) {
+        ASSERT_EQ(table.place(record(handle)), handle);
+    }
+    // Free slots in the first word, across word and summary-word edges, and
+    // a whole word.
+    std::set<int32_t> freed = {0, 63, 64, 4095, 4096, 4097, 8191, 8999};
+    for (int32_t handle = 1000; handle < 1064; ++handle) {
+        freed.insert(handle);
+    }
+    for (int32_t handle = 5000; handle < 9000; handle += 97) {
+        freed.insert(handle);
+    }
+    for (auto at = freed.rbegin(); at != freed.rend(); ++at) {
+        bool inRange = false;
+        ASSERT_EQ(table.take(*at, inRange), record(*at));
+        EXPECT_TRUE(inRange);
+    }
+    bool inRange = false;
+    EXPECT_EQ(table.take(4096, inRange), nullptr) << "already empty";
+    EXPECT_TRUE(inRange);
+    EXPECT_EQ(table.take(slots, inRange), nullptr);
+    EXPECT_FALSE(inRange);
+    EXPECT_EQ(table.size(), static_cast<std::size_t>(slots));
+    for (int32_t handle : freed) {
+        ASSERT_EQ(table.place(record(handle)), handle);
+        EXPECT_EQ(table[static_cast<std::size_t>(handle)], record(handle));
+    }
+    EXPECT_EQ(table.place(record(0)), slots) << "no slot free: the table grows by one";
+    EXPECT_EQ(table.size(), static_cast<std::size_t>(slots) + 1);
+    table.clear(); // the stand-ins are no records to destroy
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.find(0), nullptr);
 }
 
 } // namespace

@@ -13,8 +13,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tokenfile::testing {
 namespace {
@@ -151,6 +155,48 @@ TEST_F(TraceOn, UnopenableLogLeavesTheCallsUnchanged)
     EXPECT_EQ(getInt(handle, &number), 0);
     EXPECT_EQ(lastMessage(), L"Digit expected\n");
     EXPECT_EQ(closeFileHandle(handle), 1);
+}
+
+// Threads that trace at once: every line of the log is whole, one of the
+// lines their calls write, as many times as they write it. The names are
+// longer than the C library's stream buffer, so that an entry line takes
+// more than one write; their error lines show the message as cut when stored.
+TEST_F(TraceOn, LinesOfThreadsTracingAtOnceNeverInterleave)
+{
+    constexpr int threadCount = 4;
+    constexpr int rounds = 50;
+    std::map<std::string, int> expected;
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < threadCount; ++thread) {
+        const std::string handle = std::to_string(-2 - thread);
+        const std::string name(5000, static_cast<char>('a' + thread));
+        for (const std::string& line :
+             {"Hi, I'm getInt(" + handle + ", *)", "  Error:\"getInt(): Handle out of range. " + handle + "\"",
+              "Hi, I'm openFileHandle(" + name + ", *)",
+              "  Error:\"" + ("File \"" + name + "\" could not be opened").substr(0, errorLimit) + "\""}) {
+            expected[line] += rounds;
+        }
+        threads.emplace_back([thread, name] {
+            const std::wstring wideName(name.begin(), name.end());
+            for (int round = 0; round < rounds; ++round) {
+                int32_t value = 0;
+                getInt(-2 - thread, &value);
+                openFileHandle(wideName.c_str(), &value);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::map<std::string, int> found;
+    std::istringstream lines(log());
+    for (std::string line; std::getline(lines, line);) {
+        if (onWindows && !line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        ++found[line];
+    }
+    EXPECT_TRUE(found == expected) << found.size() << " different lines, " << expected.size() << " expected";
 }
 
 // One call on handle 0, open on a file holding "7 x\n", and the lines it
