@@ -19,7 +19,7 @@
 # EMULATOR, VERSION_READER, GDB, GENERATOR, MAKE_PROGRAM, TOOLCHAIN_FILE,
 # C_COMPILER, CLANG, LLD_LINK, DLLTOOL, MINGW_INCLUDE; and for the kit's
 # bitness KIT_SYSTEM (win64, win32), CLANG_TARGET and DLLTOOL_MACHINE (the
-# dlltool options that make the hosts' system import libraries).
+# machine of the hosts' system import libraries).
 
 cmake_minimum_required(VERSION 3.21)
 
@@ -184,8 +184,11 @@ elseif(STEP STREQUAL "msvc" OR STEP STREQUAL "ucrt_locale")
     file(REMOVE_RECURSE "${build}")
     file(MAKE_DIRECTORY "${build}")
     # The few system calls the hosts make, as import libraries of their own;
-    # 32-bit KERNEL32's are __stdcall, named with their argument bytes.
+    # 32-bit KERNEL32's are __stdcall, named with their argument bytes, and
+    # imported by their plain names (-k).
+    set(dlltool_options -m ${DLLTOOL_MACHINE})
     if(KIT_SYSTEM STREQUAL "win32")
+        list(APPEND dlltool_options -k)
         set(exit_process ExitProcess@4)
         set(get_module_handle GetModuleHandleW@4)
         set(get_proc_address GetProcAddress@8)
@@ -198,7 +201,7 @@ elseif(STEP STREQUAL "msvc" OR STEP STREQUAL "ucrt_locale")
         "LIBRARY KERNEL32.dll\nEXPORTS\n    ${exit_process}\n    ${get_module_handle}\n    ${get_proc_address}\n")
     file(WRITE "${build}/ucrtbase.def" "LIBRARY ucrtbase.dll\nEXPORTS\n    setlocale\n")
     set(libraries "${kit}/lib/tokenfile.lib" "${build}/kernel32.lib")
-    run("${DLLTOOL}" ${DLLTOOL_MACHINE} -d "${build}/kernel32.def" -l "${build}/kernel32.lib")
+    run("${DLLTOOL}" ${dlltool_options} -d "${build}/kernel32.def" -l "${build}/kernel32.lib")
     if(STEP STREQUAL "msvc")
         set(host msvc_host)
         file(WRITE "${build}/msvc_host_fixture.txt" "12 3.5\nrest\n")
@@ -206,7 +209,7 @@ elseif(STEP STREQUAL "msvc" OR STEP STREQUAL "ucrt_locale")
         set(host ucrt_locale_host)
         string(ASCII 128 byte)
         file(WRITE "${build}/locale_fixture.txt" "${byte}\n")
-        run("${DLLTOOL}" ${DLLTOOL_MACHINE} -d "${build}/ucrtbase.def" -l "${build}/ucrtbase.lib")
+        run("${DLLTOOL}" ${dlltool_options} -d "${build}/ucrtbase.def" -l "${build}/ucrtbase.lib")
         list(APPEND libraries "${build}/ucrtbase.lib")
     endif()
     # No Windows SDK here: MinGW's headers stand in for its wchar.h.
