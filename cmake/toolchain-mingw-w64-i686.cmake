@@ -5,9 +5,10 @@ set(CMAKE_SYSTEM_PROCESSOR x86)
 
 set(TOKENFILE_MINGW_TRIPLE i686-w64-mingw32)
 # SSE2, deliberately: every processor that runs a current 32-bit Windows has
-# it, so the SSE2 paths of the 64-bit DLL build here too. -mfpmath=sse keeps
-# double arithmetic in 64-bit registers, as on x64: the x87 unit's 80-bit
-# intermediates would round twice and could change a converted real.
+# it, so the SSE2 paths of the 64-bit DLL build here too. -mfpmath=sse does
+# double arithmetic in SSE2 registers, as x64 does, rather than in the x87
+# unit, whose 80-bit intermediates round twice: the 32-bit DLL computes every
+# double exactly as the 64-bit one.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 
