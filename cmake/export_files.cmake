@@ -3,7 +3,11 @@
 # time:
 #   TOKENFILE_DEF_FILE      tokenfile.def, the DLL's module definition file,
 #                           from which the MSVC import library is made; the
-#                           Windows kit ships it
+#                           Windows kit ships it. For 32-bit Windows it names
+#                           each __stdcall symbol with its argument bytes
+#                           (getInt@8); the linker and dlltool, told to kill
+#                           the "@8" (--kill-at, -k), export the plain name
+#                           and let the import libraries map _getInt@8 to it
 #   TOKENFILE_MAP_FILE      tokenfile.map, the ELF version script
 #   TOKENFILE_SYMBOLS_FILE  the .deb's symbols file, which the export check
 #                           compares with the library as well
@@ -15,8 +19,17 @@ include(${CMAKE_CURRENT_LIST_DIR}/exports.cmake)
 # at which a CMake list would split them); the templates end the last line.
 set(tokenfile_def_exports)
 set(tokenfile_map_exports)
+# TOKENFILE_STDCALL_EXPORTS: the DLL's calls are __stdcall (32-bit Windows).
+set(TOKENFILE_STDCALL_EXPORTS OFF)
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(TOKENFILE_STDCALL_EXPORTS ON)
+endif()
 foreach(call IN LISTS TOKENFILE_EXPORTS)
-    string(APPEND tokenfile_def_exports "    ${call}\n")
+    if(TOKENFILE_STDCALL_EXPORTS)
+        string(APPEND tokenfile_def_exports "    ${call}@${TOKENFILE_EXPORT_ARGUMENT_BYTES_${call}}\n")
+    else()
+        string(APPEND tokenfile_def_exports "    ${call}\n")
+    endif()
     string(APPEND tokenfile_map_exports "    ${call};\n")
 endforeach()
 # Debian's order: the calls by name, then the version node itself.

@@ -5,27 +5,32 @@
 # the check scripts (cmake -P) can include it too.
 #
 # Every call carries the ELF version node TOKENFILE_EXPORT_NODE. One line a
-# call: its name and the release that brought it, which the Debian symbols
-# file gives as the least version a package using the call depends on. What
-# else an export file needs to know of a call goes on its line as another
-# keyword.
+# call: its name, the release that brought it, which the Debian symbols file
+# gives as the least version a package using the call depends on, and the
+# bytes its arguments take on the stack of 32-bit Windows (4 for each
+# pointer and 32-bit integer), where __stdcall names the call's symbol
+# _name@bytes and the 32-bit DLL's module definition file must name it so.
+# What else an export file needs to know of a call goes on its line as
+# another keyword.
 
 set(TOKENFILE_EXPORT_NODE TOKENFILE_1)
 set(TOKENFILE_EXPORT_NODE_SINCE 1.0.0)
 
 set(TOKENFILE_EXPORTS)
 function(tokenfile_export name)
-    cmake_parse_arguments(PARSE_ARGV 1 export "" "SINCE" "")
-    if(NOT export_SINCE OR export_UNPARSED_ARGUMENTS)
-        message(FATAL_ERROR "tokenfile_export(${name} ${ARGN}): expected tokenfile_export(<name> SINCE <version>)")
+    cmake_parse_arguments(PARSE_ARGV 1 export "" "SINCE;ARGUMENT_BYTES" "")
+    if(NOT export_SINCE OR NOT export_ARGUMENT_BYTES MATCHES "^[0-9]+$" OR export_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "tokenfile_export(${name} ${ARGN}): expected "
+            "tokenfile_export(<name> SINCE <version> ARGUMENT_BYTES <bytes>)")
     endif()
     set(TOKENFILE_EXPORTS ${TOKENFILE_EXPORTS} ${name} PARENT_SCOPE)
     set(TOKENFILE_EXPORT_SINCE_${name} ${export_SINCE} PARENT_SCOPE)
+    set(TOKENFILE_EXPORT_ARGUMENT_BYTES_${name} ${export_ARGUMENT_BYTES} PARENT_SCOPE)
 endfunction()
 
-tokenfile_export(openFileHandle   SINCE 1.0.0)
-tokenfile_export(closeFileHandle  SINCE 1.0.0)
-tokenfile_export(getLine          SINCE 1.0.0)
-tokenfile_export(getInt           SINCE 1.0.0)
-tokenfile_export(getDouble        SINCE 1.0.0)
-tokenfile_export(lastErrorMessage SINCE 1.0.0)
+tokenfile_export(openFileHandle   SINCE 1.0.0 ARGUMENT_BYTES 8)
+tokenfile_export(closeFileHandle  SINCE 1.0.0 ARGUMENT_BYTES 4)
+tokenfile_export(getLine          SINCE 1.0.0 ARGUMENT_BYTES 12)
+tokenfile_export(getInt           SINCE 1.0.0 ARGUMENT_BYTES 8)
+tokenfile_export(getDouble        SINCE 1.0.0 ARGUMENT_BYTES 8)
+tokenfile_export(lastErrorMessage SINCE 1.0.0 ARGUMENT_BYTES 4)

@@ -4,7 +4,7 @@
 #            tokenfile_<version>_<arch>.deb, for a build configured with
 #            -DCMAKE_INSTALL_PREFIX=/usr (the `package` preset) where
 #            dpkg-shlibdeps (dpkg-dev) computes its Depends.
-#   Windows: cmake/packaging_windows.cmake adds the win64 zip.
+#   Windows: cmake/packaging_windows.cmake adds the win64 or win32 zip.
 # Needs the install rules (TOKENFILE_INSTALL).
 
 set(CPACK_PACKAGE_NAME tokenfile)

@@ -1,7 +1,9 @@
-# The 64-bit Windows kit, tokenfile-<version>-win64.zip, made by
-# `cmake --build --preset windows --target package`. Beside what the install
-# rules of install.cmake give (bin/tokenfile.dll, lib/libtokenfile.dll.a for
-# MinGW, include/tokenfile.h, the CMake package) it holds:
+# The Windows kit, tokenfile-<version>-win64.zip, or -win32.zip for the
+# 32-bit DLL, made by `cmake --build --preset windows --target package`
+# (--preset windows32). Beside what the install rules of install.cmake give
+# (bin/tokenfile.dll, lib/libtokenfile.dll.a for MinGW, include/tokenfile.h,
+# the CMake package, whose version file refuses a project of the other
+# bitness) it holds:
 #   bin/tokenfile.dll.debug   the DLL's debug information, which the installed
 #                             DLL names in its debug link
 #   lib/tokenfile.lib         an import library for MSVC-ABI linkers
@@ -27,10 +29,16 @@ if(TOKENFILE_SHARED)
         DOC "dlltool that makes the MSVC import library tokenfile.lib"
         REQUIRED)
     set(tokenfile_def ${TOKENFILE_DEF_FILE})
+    # 32-bit: the .def's _name@bytes symbols, imported by their plain names.
+    if(TOKENFILE_STDCALL_EXPORTS)
+        set(tokenfile_dlltool_machine -m i386 -k)
+    else()
+        set(tokenfile_dlltool_machine -m i386:x86-64)
+    endif()
     set(tokenfile_msvc_implib ${PROJECT_BINARY_DIR}/msvc/tokenfile.lib)
     add_custom_command(OUTPUT ${tokenfile_msvc_implib}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/msvc
-        COMMAND ${TOKENFILE_DLLTOOL} -m i386:x86-64 -d ${tokenfile_def} -l ${tokenfile_msvc_implib}
+        COMMAND ${TOKENFILE_DLLTOOL} ${tokenfile_dlltool_machine} -d ${tokenfile_def} -l ${tokenfile_msvc_implib}
         DEPENDS ${tokenfile_def}
         COMMENT "Making the MSVC import library tokenfile.lib"
         VERBATIM)
@@ -58,7 +66,11 @@ if(TOKENFILE_SHARED)
         " COMPONENT Runtime)
 endif()
 
-set(CPACK_SYSTEM_NAME win64)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(CPACK_SYSTEM_NAME win32)
+else()
+    set(CPACK_SYSTEM_NAME win64)
+endif()
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -31,14 +31,22 @@
 #error "TOKENFILE_LIBRARY_PATH must name the library"
 #endif
 
+/* The calls' convention: __stdcall on 32-bit Windows, the platform's one
+ * elsewhere. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define CALL __stdcall
+#else
+#define CALL
+#endif
+
 /* The six calls, as the host finds them by name. */
 struct tokenfile {
-    int32_t (*openFileHandle)(const wchar_t *fileName, int32_t *handle);
-    int32_t (*closeFileHandle)(int32_t handle);
-    int32_t (*getLine)(int32_t handle, wchar_t *buffer, int32_t size);
-    int32_t (*getInt)(int32_t handle, int32_t *value);
-    int32_t (*getDouble)(int32_t handle, double *value);
-    int32_t (*lastErrorMessage)(wchar_t *destination);
+    int32_t(CALL *openFileHandle)(const wchar_t *fileName, int32_t *handle);
+    int32_t(CALL *closeFileHandle)(int32_t handle);
+    int32_t(CALL *getLine)(int32_t handle, wchar_t *buffer, int32_t size);
+    int32_t(CALL *getInt)(int32_t handle, int32_t *value);
+    int32_t(CALL *getDouble)(int32_t handle, double *value);
+    int32_t(CALL *lastErrorMessage)(wchar_t *destination);
 };
 
 /* lastErrorMessage always writes 255 characters and needs no more room. */

@@ -106,6 +106,15 @@
 #define TOKENFILE_API __attribute__((visibility("default")))
 #endif
 
+/* The calling convention of every call: __stdcall on 32-bit Windows, as the
+ * Windows API's own calls and the hosts there expect it (VBA's Declare, .NET's
+ * DllImport default); empty elsewhere, where each platform has one. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define TOKENFILE_CALL __stdcall
+#else
+#define TOKENFILE_CALL
+#endif
+
 /* Let C++ hosts include this header directly. */
 #ifdef __cplusplus
 extern "C" {
@@ -124,7 +133,7 @@ extern "C" {
  *                                                as empty, or a null handle)
  *   "fileInfo object could not be created"      (out of memory)
  */
-TOKENFILE_API int32_t openFileHandle(const wchar_t *fileName, int32_t *handle);
+TOKENFILE_API int32_t TOKENFILE_CALL openFileHandle(const wchar_t *fileName, int32_t *handle);
 
 /*
  * Closes `handle`; its number becomes free for the next open.
@@ -134,7 +143,7 @@ TOKENFILE_API int32_t openFileHandle(const wchar_t *fileName, int32_t *handle);
  *   "File <handle> does not exist"   (negative, or beyond the highest handle
  *                                     given out)
  */
-TOKENFILE_API int32_t closeFileHandle(int32_t handle);
+TOKENFILE_API int32_t TOKENFILE_CALL closeFileHandle(int32_t handle);
 
 /*
  * Reads the next line, or the next piece of it, into `buffer`, which has room
@@ -150,7 +159,7 @@ TOKENFILE_API int32_t closeFileHandle(int32_t handle);
  * Returns 0 and records nothing at the end of the file, on a read error, for
  * a size below 1 or a null buffer.
  */
-TOKENFILE_API int32_t getLine(int32_t handle, wchar_t *buffer, int32_t size);
+TOKENFILE_API int32_t TOKENFILE_CALL getLine(int32_t handle, wchar_t *buffer, int32_t size);
 
 /*
  * Skips whitespace, then reads an unsigned decimal integer: the digits up to
@@ -167,7 +176,7 @@ TOKENFILE_API int32_t getLine(int32_t handle, wchar_t *buffer, int32_t size);
  *   "Digit expected\n"        (no digit where the number should start; the
  *                              end of the file included; `*value` set to 0)
  */
-TOKENFILE_API int32_t getInt(int32_t handle, int32_t *value);
+TOKENFILE_API int32_t TOKENFILE_CALL getInt(int32_t handle, int32_t *value);
 
 /*
  * Skips whitespace, then reads an unsigned real number: digits, an optional
@@ -186,7 +195,7 @@ TOKENFILE_API int32_t getInt(int32_t handle, int32_t *value);
  *   "Digit or '.' expected\n"   (neither a digit nor a '.' where the number
  *                                should start; `*value` set to 0.0)
  */
-TOKENFILE_API int32_t getDouble(int32_t handle, double *value);
+TOKENFILE_API int32_t TOKENFILE_CALL getDouble(int32_t handle, double *value);
 
 /*
  * Copies the last recorded message into `destination`, which must have room
@@ -197,7 +206,7 @@ TOKENFILE_API int32_t getDouble(int32_t handle, double *value);
  *
  * Returns 1; returns 0 and writes nothing when `destination` is null.
  */
-TOKENFILE_API int32_t lastErrorMessage(wchar_t *destination);
+TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessage(wchar_t *destination);
 
 #ifdef __cplusplus
 }

@@ -42,6 +42,13 @@ def _bundled() -> List[str]:
             if os.path.exists(path)]
 
 
+# The calls are __stdcall on 32-bit Windows, which ctypes calls through
+# WinDLL; everywhere else there is one convention, CDLL's.
+_LibraryKind = ctypes.CDLL
+if sys.platform == "win32" and ctypes.sizeof(ctypes.c_void_p) == 4:
+    _LibraryKind = ctypes.WinDLL
+
+
 def _declare(raw: ctypes.CDLL) -> ctypes.CDLL:
     """Gives each call its exact argument and result types, so that ctypes
     converts and checks arguments instead of guessing."""
@@ -71,10 +78,10 @@ class Library:
 
     def __init__(self, path: str) -> None:
         self.path = path
-        self.raw = _declare(ctypes.CDLL(path))
+        self.raw = _declare(_LibraryKind(path))
         # A second view of the same loaded library, for TokenFile's reads;
         # the loader hands out the same library again, not a second copy.
-        unchecked = ctypes.CDLL(path)
+        unchecked = _LibraryKind(path)
         self._unchecked = (unchecked.getLine, unchecked.getInt, unchecked.getDouble)
 
     def last_error(self) -> str:

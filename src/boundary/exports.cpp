@@ -73,17 +73,17 @@ template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
 
 extern "C" {
 
-TOKENFILE_API int32_t openFileHandle(const wchar_t* fileName, int32_t* handle)
+TOKENFILE_API int32_t TOKENFILE_CALL openFileHandle(const wchar_t* fileName, int32_t* handle)
 {
     return openFile(fileName, handle);
 }
 
-TOKENFILE_API int32_t closeFileHandle(int32_t handle)
+TOKENFILE_API int32_t TOKENFILE_CALL closeFileHandle(int32_t handle)
 {
     return closeFile(handle);
 }
 
-TOKENFILE_API int32_t getLine(int32_t handle, wchar_t* buffer, int32_t size)
+TOKENFILE_API int32_t TOKENFILE_CALL getLine(int32_t handle, wchar_t* buffer, int32_t size)
 {
     if (traceEnabled) [[unlikely]] {
         return tracedGetLine(handle, buffer, size);
@@ -93,7 +93,7 @@ TOKENFILE_API int32_t getLine(int32_t handle, wchar_t* buffer, int32_t size)
 
 // flatten: the reader's whole usual path in the call itself, though the
 // traced copy calls it too; its slow paths stay out of line.
-[[gnu::flatten]] TOKENFILE_API int32_t getInt(int32_t handle, int32_t* value)
+[[gnu::flatten]] TOKENFILE_API int32_t TOKENFILE_CALL getInt(int32_t handle, int32_t* value)
 {
     if (traceEnabled) [[unlikely]] {
         return tracedGetInt(handle, value);
@@ -101,7 +101,7 @@ TOKENFILE_API int32_t getLine(int32_t handle, wchar_t* buffer, int32_t size)
     return readInt(handle, value);
 }
 
-TOKENFILE_API int32_t getDouble(int32_t handle, double* value)
+TOKENFILE_API int32_t TOKENFILE_CALL getDouble(int32_t handle, double* value)
 {
     if (traceEnabled) [[unlikely]] {
         return tracedGetDouble(handle, value);
@@ -109,7 +109,7 @@ TOKENFILE_API int32_t getDouble(int32_t handle, double* value)
     return readDouble(handle, value);
 }
 
-TOKENFILE_API int32_t lastErrorMessage(wchar_t* destination)
+TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessage(wchar_t* destination)
 {
     if (destination == nullptr) {
         return 0;

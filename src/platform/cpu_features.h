@@ -6,6 +6,8 @@
 
 // SSE2 is part of every x86-64 processor, so its paths need no choice at run
 // time; the portable build leaves them out and keeps the plain C++ ones alone.
+// The 32-bit Windows build asks for SSE2 (-msse2): every processor that runs
+// a current 32-bit Windows has it.
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(TOKENFILE_PORTABLE)
 #define TOKENFILE_SSE2 1
 #include <emmintrin.h>
@@ -13,12 +15,13 @@
 
 // Wider paths are compiled for the processors that have them and chosen at
 // run time, which needs GCC's or clang's function targets; the files that
-// hold them include <immintrin.h>.
+// hold them include <immintrin.h>. x64 only: the AVX-512 line copy works in
+// 64-bit masks, which 32-bit x86 lacks.
 #if defined(TOKENFILE_SSE2) && defined(__GNUC__) && defined(__x86_64__)
 #define TOKENFILE_WIDE_PATHS 1
 #endif
 
-// The 128-bit product of the nearest-double method.
+// The 128-bit product of the nearest-double method (64-bit targets only).
 #if defined(__SIZEOF_INT128__) && !defined(TOKENFILE_PORTABLE)
 #define TOKENFILE_INT128 1
 #endif

@@ -161,7 +161,10 @@ alignas(32) inline constexpr unsigned char prefixMasks[32] = {0xFF, 0xFF, 0xFF, 
                                           _mm_madd_epi16(_mm_unpackhi_epi8(run, zero), tens));
     const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
     const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));
-    const auto halves = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
+    // The low eight bytes through a store, which 32-bit x86 has as well (a
+    // single move on x64, like _mm_cvtsi128_si64, which it lacks).
+    std::uint64_t halves = 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&halves), eights);
     const std::uint64_t padded = (halves & 0xFFFFFFFFU) * 100000000U + (halves >> 32);
     digits = (padded >> zeros) * vectorDigits::inverseFivePowers.at[zeros];
     return length;

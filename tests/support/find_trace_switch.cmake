@@ -13,14 +13,15 @@ if(NOT status EQUAL 0)
 endif()
 
 # "<address> <type> <name>": the switch is data (b, d: local; B, D: global),
-# getInt code, perhaps with its version. Other entries of the same name (an
+# getInt code, perhaps with its version (or, on 32-bit Windows, the leading
+# underscore and argument bytes of its __stdcall symbol). Other entries of the same name (an
 # absolute 0 from the link-time optimizer on PE) are no address in the image.
 set(switch_address 0)
 set(get_int_address 0)
-if(listing MATCHES "(^|\n)([0-9a-fA-F]+) [bBdD] _ZN9tokenfile12traceEnabledE\n")
+if(listing MATCHES "(^|\n)([0-9a-fA-F]+) [bBdD] _?_ZN9tokenfile12traceEnabledE\n")
     set(switch_address "0x${CMAKE_MATCH_2}")
 endif()
-if(listing MATCHES "(^|\n)([0-9a-fA-F]+) T getInt(@[^\n]*)?\n")
+if(listing MATCHES "(^|\n)([0-9a-fA-F]+) T _?getInt(@[^\n]*)?\n")
     set(get_int_address "0x${CMAKE_MATCH_2}")
 endif()
 

@@ -12,14 +12,18 @@
 #   msvc            build a program of the MSVC ABI with clang and lld-link
 #                   against lib/tokenfile.lib
 #   ucrt_locale     the same for a host on ucrtbase.dll that sets its locale
+#   other_bitness   configure a consumer of the other bitness (OTHER_TOOLCHAIN_FILE)
+#                   against the kit's CMake package, which must refuse it
 # The consumers run under Wine with the packaged DLL copied next to them.
 # Other variables: BUILD_DIR, SOURCE_DIR, WORK_DIR, VERSION, CPACK, OBJDUMP,
 # EMULATOR, VERSION_READER, GDB, GENERATOR, MAKE_PROGRAM, TOOLCHAIN_FILE,
-# C_COMPILER, CLANG, LLD_LINK, DLLTOOL, MINGW_INCLUDE.
+# C_COMPILER, CLANG, LLD_LINK, DLLTOOL, MINGW_INCLUDE; and for the kit's
+# bitness KIT_SYSTEM (win64, win32), CLANG_TARGET and DLLTOOL_MACHINE (the
+# machine of the hosts' system import libraries).
 
 cmake_minimum_required(VERSION 3.21)
 
-set(kit "${WORK_DIR}/unpacked/tokenfile-${VERSION}-win64")
+set(kit "${WORK_DIR}/unpacked/tokenfile-${VERSION}-${KIT_SYSTEM}")
 set(dll "${kit}/bin/tokenfile.dll")
 
 # The consumers under tests/packaging/install, their sample and what they print for it.
@@ -60,10 +64,10 @@ endfunction()
 if(STEP STREQUAL "package")
     file(REMOVE_RECURSE "${WORK_DIR}")
     run("${CPACK}" -G ZIP --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}/cpack")
-    set(zip "${WORK_DIR}/cpack/tokenfile-${VERSION}-win64.zip")
+    set(zip "${WORK_DIR}/cpack/tokenfile-${VERSION}-${KIT_SYSTEM}.zip")
     if(NOT EXISTS "${zip}")
         file(GLOB made RELATIVE "${WORK_DIR}/cpack" "${WORK_DIR}/cpack/*")
-        message(FATAL_ERROR "no tokenfile-${VERSION}-win64.zip; CPack made: ${made}")
+        message(FATAL_ERROR "no tokenfile-${VERSION}-${KIT_SYSTEM}.zip; CPack made: ${made}")
     endif()
     file(ARCHIVE_EXTRACT INPUT "${zip}" DESTINATION "${WORK_DIR}/unpacked")
 
@@ -179,12 +183,25 @@ elseif(STEP STREQUAL "msvc" OR STEP STREQUAL "ucrt_locale")
     set(build "${WORK_DIR}/${STEP}_build")
     file(REMOVE_RECURSE "${build}")
     file(MAKE_DIRECTORY "${build}")
-    # The few system calls the hosts make, as import libraries of their own.
+    # The few system calls the hosts make, as import libraries of their own;
+    # 32-bit KERNEL32's are __stdcall, named with their argument bytes, and
+    # imported by their plain names (-k).
+    set(dlltool_options -m ${DLLTOOL_MACHINE})
+    if(KIT_SYSTEM STREQUAL "win32")
+        list(APPEND dlltool_options -k)
+        set(exit_process ExitProcess@4)
+        set(get_module_handle GetModuleHandleW@4)
+        set(get_proc_address GetProcAddress@8)
+    else()
+        set(exit_process ExitProcess)
+        set(get_module_handle GetModuleHandleW)
+        set(get_proc_address GetProcAddress)
+    endif()
     file(WRITE "${build}/kernel32.def"
-        "LIBRARY KERNEL32.dll\nEXPORTS\n    ExitProcess\n    GetModuleHandleW\n    GetProcAddress\n")
+        "LIBRARY KERNEL32.dll\nEXPORTS\n    ${exit_process}\n    ${get_module_handle}\n    ${get_proc_address}\n")
     file(WRITE "${build}/ucrtbase.def" "LIBRARY ucrtbase.dll\nEXPORTS\n    setlocale\n")
     set(libraries "${kit}/lib/tokenfile.lib" "${build}/kernel32.lib")
-    run("${DLLTOOL}" -m i386:x86-64 -d "${build}/kernel32.def" -l "${build}/kernel32.lib")
+    run("${DLLTOOL}" ${dlltool_options} -d "${build}/kernel32.def" -l "${build}/kernel32.lib")
     if(STEP STREQUAL "msvc")
         set(host msvc_host)
         file(WRITE "${build}/msvc_host_fixture.txt" "12 3.5\nrest\n")
@@ -192,11 +209,11 @@ elseif(STEP STREQUAL "msvc" OR STEP STREQUAL "ucrt_locale")
         set(host ucrt_locale_host)
         string(ASCII 128 byte)
         file(WRITE "${build}/locale_fixture.txt" "${byte}\n")
-        run("${DLLTOOL}" -m i386:x86-64 -d "${build}/ucrtbase.def" -l "${build}/ucrtbase.lib")
+        run("${DLLTOOL}" ${dlltool_options} -d "${build}/ucrtbase.def" -l "${build}/ucrtbase.lib")
         list(APPEND libraries "${build}/ucrtbase.lib")
     endif()
     # No Windows SDK here: MinGW's headers stand in for its wchar.h.
-    run("${CLANG}" --target=x86_64-pc-windows-msvc -ffreestanding -O2 -Wall -Wextra -Werror
+    run("${CLANG}" --target=${CLANG_TARGET} -ffreestanding -O2 -Wall -Wextra -Werror
         "-I${kit}/include" -isystem "${MINGW_INCLUDE}"
         -c "${SOURCE_DIR}/tests/packaging/windows_kit/${host}.c" -o "${build}/${host}.obj")
     run("${LLD_LINK}" -nologo -entry:hostMain -subsystem:console -nodefaultlib
@@ -207,6 +224,29 @@ elseif(STEP STREQUAL "msvc" OR STEP STREQUAL "ucrt_locale")
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "${host}.exe exited with ${result} (the number of its first failed check)\n${output}")
+    endif()
+
+elseif(STEP STREQUAL "other_bitness")
+    # CMake's package version file compares the pointer size of the kit with
+    # that of the project looking for it, and calls the kit unsuitable.
+    set(build "${WORK_DIR}/other_bitness_build")
+    file(REMOVE_RECURSE "${build}")
+    set(options -G "${GENERATOR}" "-DCMAKE_TOOLCHAIN_FILE=${OTHER_TOOLCHAIN_FILE}"
+        "-Dtokenfile_DIR=${kit}/lib/cmake/tokenfile" "-DTOKENFILE_EXPECTED_VERSION=${VERSION}"
+        -DTOKENFILE_C_CONSUMER=ON)
+    if(MAKE_PROGRAM)
+        list(APPEND options "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/packaging/install/find_package_consumer"
+            -B "${build}" ${options}
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(KIT_SYSTEM STREQUAL "win32")
+        set(kit_bits 32bit)
+    else()
+        set(kit_bits 64bit)
+    endif()
+    if(result EQUAL 0 OR NOT output MATCHES "version: ${VERSION} \\(${kit_bits}\\)")
+        message(FATAL_ERROR "a consumer of the other bitness was not refused as such (${result}):\n${output}")
     endif()
 
 else()

@@ -6,7 +6,14 @@
  * that failed. */
 #include <tokenfile.h>
 
-__declspec(dllimport) __declspec(noreturn) void ExitProcess(unsigned int exitCode);
+/* The Windows API's convention: __stdcall on 32-bit x86, the only one on x64. */
+#if defined(_M_IX86)
+#define WINAPI __stdcall
+#else
+#define WINAPI
+#endif
+
+__declspec(dllimport) __declspec(noreturn) void WINAPI ExitProcess(unsigned int exitCode);
 
 /* Code that uses floating point refers to this marker, which the C runtime
  * would otherwise define. */

@@ -7,11 +7,19 @@
  * check that failed. */
 #include <tokenfile.h>
 
+/* The Windows API's convention: __stdcall on 32-bit x86, the only one on x64. */
+#if defined(_M_IX86)
+#define WINAPI __stdcall
+#else
+#define WINAPI
+#endif
+
 #define LC_ALL 0
 
-__declspec(dllimport) __declspec(noreturn) void ExitProcess(unsigned int exitCode);
-__declspec(dllimport) void *GetModuleHandleW(const wchar_t *moduleName);
-__declspec(dllimport) void (*GetProcAddress(void *module, const char *name))(void);
+__declspec(dllimport) __declspec(noreturn) void WINAPI ExitProcess(unsigned int exitCode);
+__declspec(dllimport) void *WINAPI GetModuleHandleW(const wchar_t *moduleName);
+typedef void (*anyFunction)(void);
+__declspec(dllimport) anyFunction WINAPI GetProcAddress(void *module, const char *name);
 /* From ucrtbase.dll: the host's own runtime. */
 __declspec(dllimport) char *setlocale(int category, const char *locale);
 
