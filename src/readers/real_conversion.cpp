@@ -26,7 +26,8 @@ struct decimalText {
         char* end = std::to_chars(chars, chars + longestExactRun + 1, digits).ptr;
         std::memcpy(end, tail.digits, tail.count);
         end += tail.count;
-        const auto written = std::min<std::int64_t>(significant, longestExactRun) + static_cast<std::int64_t>(tail.count);
+        const auto written =
+            std::min<std::int64_t>(significant, longestExactRun) + static_cast<std::int64_t>(tail.count);
         std::int64_t scale = saturatingAdd(exponent, significant - written);
         if (tail.dropped) {
             *end++ = '1';
