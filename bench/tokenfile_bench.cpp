@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     }
 #endif
     if (o.child >= 0) {
-        const bench::fileSet files = {o.dir / "integers.txt", {}, {}, {}, o.dir / "long_lines.txt"};
+        const bench::fileSet files = {o.dir / "integers.txt", {}, {}, {}, o.dir / "long_lines.txt", {}};
         return bench::placementChild(api, files, static_cast<std::size_t>(o.child), o.rounds, o.buffer);
     }
     const bool ownDir = o.dir.empty();
@@ -134,7 +134,12 @@ int main(int argc, char** argv)
     } else if (o.placement) {
         status = bench::placementSweep(files, o.library, o.step, o.passes, o.rounds, o.buffer);
     } else {
-        status = bench::raceRun(api, files, o.rounds, o.buffer, o.only);
+        bench::emptyCall floorCall = nullptr;
+        if (!bench::loadFloor(TOKENFILE_FLOOR_LIBRARY_PATH, floorCall)) {
+            status = 1;
+        } else {
+            status = bench::raceRun(api, floorCall, files, o.rounds, o.buffer, o.only);
+        }
     }
     if (ownDir && !o.keep) {
         fs::remove_all(o.dir);
