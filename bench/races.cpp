@@ -211,7 +211,7 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
         }
         return readerRace(reader, file, 1.0, std::move(field));
     };
-    const std::string widening = std::string("memchr, ") + widestCopyName() + " widen";
+    const std::string widening = std::string(feedSearchName()) + ", " + widestCopyName() + " widen";
     const std::string memoryLine = "limit: one read(), " + widening;
     const std::string streamLine = "limit: 64 KiB read()s, " + widening;
     auto lineRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks) {

@@ -460,6 +460,40 @@ void widenSse2(wchar_t* out, const unsigned char* in, std::size_t count)
 }
 #endif
 
+// The line feed among `count` bytes. On Windows the C runtime's memchr is
+// Wine's plain loop here, which no limit should be held to: the benchmark's
+// own, 32 bytes a step with AVX2, stands in for it.
+#if defined(_WIN32) && defined(TOKENFILE_WIDE_PATHS)
+[[gnu::target("avx2,bmi")]] const void* findFeedAvx2(const unsigned char* in, std::size_t count)
+{
+    const __m256i feed = _mm256_set1_epi8('\n');
+    std::size_t done = 0;
+    for (; done + 32 <= count; done += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done));
+        const auto marks = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, feed)));
+        if (marks != 0) {
+            return in + done + _tzcnt_u32(marks);
+        }
+    }
+    return std::memchr(in + done, '\n', count - done);
+}
+
+const char* const feedSearch = "AVX2 line-feed search";
+
+const void* findFeed(const unsigned char* in, std::size_t count)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? findFeedAvx2(in, count) : std::memchr(in, '\n', count);
+}
+#else
+const char* const feedSearch = "memchr";
+
+inline const void* findFeed(const unsigned char* in, std::size_t count)
+{
+    return std::memchr(in, '\n', count);
+}
+#endif
+
 struct widestCopy {
     widener copy;
     const char* name;
@@ -492,6 +526,11 @@ const char* widestCopyName()
     return widest.name;
 }
 
+const char* feedSearchName()
+{
+    return feedSearch;
+}
+
 tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size)
 {
     tally t;
@@ -504,7 +543,7 @@ tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size)
     const unsigned char* const end = next + image.size();
     while (next != end) {
         std::size_t length = std::min<std::size_t>(room, static_cast<std::size_t>(end - next));
-        if (const void* feed = std::memchr(next, '\n', length)) {
+        if (const void* feed = findFeed(next, length)) {
             length = static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - next) + 1;
         }
         copy(buffer, next, length);
@@ -534,7 +573,7 @@ tally linesStreaming(blockStream& stream, wchar_t* buffer, std::size_t size)
         const unsigned char* const end = start + count;
         while (next != end) {
             std::size_t length = std::min<std::size_t>(room - filled, static_cast<std::size_t>(end - next));
-            const void* const feed = std::memchr(next, '\n', length);
+            const void* const feed = findFeed(next, length);
             if (feed != nullptr) {
                 length = static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - next) + 1;
             }

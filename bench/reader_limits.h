@@ -79,11 +79,14 @@ extern const bool haveFastFloat;
 tally realsFastFloat(fileImage& image);
 tally realsFastFloatStreaming(blockStream& stream);
 // The pieces fgetws would give with a buffer of `size` characters (and 64
-// more of room): memchr for the line feed, then the widest widening copy of
+// more of room): memchr for the line feed (feedSearchName()), then the widest widening copy of
 // this processor (widestCopyName()).
 tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size);
 tally linesStreaming(blockStream& stream, wchar_t* buffer, std::size_t size);
 const char* widestCopyName();
+// memchr, or on Windows the benchmark's own search (Wine's memchr is a plain
+// loop).
+const char* feedSearchName();
 
 // What the line contenders add for each piece: the count and its first
 // character, so that the time is the reader's.
