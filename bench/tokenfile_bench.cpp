@@ -8,8 +8,9 @@
 //                   [--memory | --placement [--step BYTES] [--passes N]]
 //
 // --size is the size of each generated file (100 MB unless given). Each
-// reader also races its limit (see reader_limits.h) and is reported as a
-// share of it. --memory reads only the integers file, through the library only, and
+// reader also races its limits (see reader_limits.h) and is reported as a
+// share of its interface limit (the streaming limit plus an empty exported
+// call per token, timed in the same run) and of its in-memory limit. --memory reads only the integers file, through the library only, and
 // reports the process's peak memory and the heap taken by one open handle,
 // so that runs of two sizes show whether memory grows with the file.
 // --placement runs getInt and getLine in a fresh process for each shift of
