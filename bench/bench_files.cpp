@@ -42,8 +42,8 @@ void generate(const fs::path& path, std::uint64_t bytes, const std::function<voi
 
 fileSet makeFiles(const fs::path& dir, std::uint64_t bytes, fileChoice choice)
 {
-    fileSet files{dir / "integers.txt", dir / "digits.txt", dir / "reals.txt", dir / "short_lines.txt",
-                  dir / "long_lines.txt"};
+    fileSet files{dir / "integers.txt",    dir / "digits.txt",     dir / "reals.txt",
+                  dir / "short_lines.txt", dir / "long_lines.txt", dir / "exponent_reals.txt"};
     std::mt19937_64 random(20261220);
 
     // Ten-digit numbers, eight to a line.
@@ -90,6 +90,18 @@ fileSet makeFiles(const fs::path& dir, std::uint64_t bytes, fileChoice choice)
     });
     generate(files.shortLines, bytes, [&](std::string& out) { textLine(out, 0, 80); });
     generate(files.longLines, bytes, [&](std::string& out) { textLine(out, 1000, 30000); });
+    generate(files.exponentReals, bytes, [&](std::string& out) {
+        // "1.2345678901234567e200": the readers take no sign after the 'e',
+        // so the powers are those of values of 1 and more.
+        std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+        std::uniform_int_distribution<int> exponent(0, 300);
+        char text[64];
+        for (int i = 0; i < 8; ++i) {
+            std::snprintf(text, sizeof text, "%.16fe%d", mantissa(random), exponent(random));
+            out += text;
+            out += i == 7 ? '\n' : ' ';
+        }
+    });
     return files;
 }
 

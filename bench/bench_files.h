@@ -9,6 +9,8 @@ namespace bench {
 
 struct fileSet {
     std::filesystem::path integers, digits, reals, shortLines, longLines;
+    // Reals in exponent form, 17 digits times 10^0 to 10^300.
+    std::filesystem::path exponentReals;
 };
 
 // Which files a run needs.

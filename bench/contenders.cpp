@@ -3,7 +3,9 @@
 #include "contenders.h"
 
 #include "bench_platform.h"
+#include "runtime_readers.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -37,6 +39,25 @@ bool load(const std::string& path, library& api)
     return lookUp(module, "openFileHandle", api.open) && lookUp(module, "closeFileHandle", api.close)
         && lookUp(module, "getLine", api.line) && lookUp(module, "getInt", api.integer)
         && lookUp(module, "getDouble", api.real);
+}
+
+bool loadFloor(const std::string& path, emptyCall& call)
+{
+    void* module = loadLibrary(path);
+    return module != nullptr && lookUp(module, "benchEmptyCall", call);
+}
+
+double floorNanoseconds(emptyCall call, std::uint64_t calls)
+{
+    // Called as the hosts call getInt: through a pointer, its result used.
+    int32_t value = 0;
+    std::uint64_t results = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::uint64_t i = 0; i < calls; ++i) {
+        results += static_cast<std::uint32_t>(call(0, &value));
+    }
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    return results == 0 ? took.count() / static_cast<double>(calls) : -1.0;
 }
 
 std::uint64_t bitsOf(double value)
@@ -107,7 +128,7 @@ tally scanIntegers(const fs::path& path)
 {
     tally t;
     std::FILE* file = openWide(path);
-    for (int value = 0; std::fwscanf(file, L"%d", &value) == 1;) {
+    for (int value = 0; runtimeScanInt(file, &value) == 1;) {
         ++t.items;
         t.sum += static_cast<std::uint32_t>(value);
     }
@@ -119,7 +140,7 @@ tally scanReals(const fs::path& path)
 {
     tally t;
     std::FILE* file = openWide(path);
-    for (double value = 0; std::fwscanf(file, L"%lf", &value) == 1;) {
+    for (double value = 0; runtimeScanDouble(file, &value) == 1;) {
         ++t.items;
         t.sum += bitsOf(value);
     }
@@ -132,7 +153,7 @@ tally fgetwsLines(const fs::path& path, std::vector<wchar_t>& buffer)
     tally t;
     std::FILE* file = openWide(path);
     const auto size = static_cast<int>(buffer.size());
-    while (std::fgetws(buffer.data(), size, file) != nullptr) {
+    while (runtimeGetLine(buffer.data(), size, file) != nullptr) {
         addPiece(t, buffer.data());
     }
     std::fclose(file);

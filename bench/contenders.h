@@ -31,6 +31,12 @@ bool load(const std::string& path, library& api);
 int32_t openHandle(const library& api, const std::filesystem::path& path);
 std::FILE* openWide(const std::filesystem::path& path);
 
+// The floor library's empty call (floor_library.c), and the time of one call
+// to it, from `calls` of them in a loop.
+using emptyCall = int32_t (*)(int32_t, int32_t*);
+bool loadFloor(const std::string& path, emptyCall& call);
+double floorNanoseconds(emptyCall call, std::uint64_t calls);
+
 std::uint64_t bitsOf(double value);
 
 // The host loops only count the pieces and look at their first character
@@ -44,6 +50,9 @@ tally oursLines(const library& api, const std::filesystem::path& path, std::vect
 tally scanIntegers(const std::filesystem::path& path);
 tally scanReals(const std::filesystem::path& path);
 tally fgetwsLines(const std::filesystem::path& path, std::vector<wchar_t>& buffer);
+
+// The C runtime's fwscanf and fgetws (on Windows msvcrt's own, see
+// runtime_readers.c).
 
 // std::wifstream >> Number, for int and double.
 template <typename Number>

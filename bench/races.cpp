@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- timing
 
-enum class role { ours, peer, limit };
+// A limit over the whole file in memory, or over 64 KiB blocks in cache.
+enum class role { ours, peer, memoryLimit, streamLimit };
 
 struct contender {
     contender(const char* name_, std::function<tally()> run_, role kind_ = role::peer, bool sameTally_ = true)
@@ -48,7 +49,7 @@ struct readerRace {
 
     const char* reader;
     fs::path file;
-    double target; // the least share of its limit that ours should reach
+    double target; // the least share of its interface limit that ours should reach
     std::vector<contender> field;
 };
 
@@ -62,25 +63,43 @@ void runRound(readerRace& race)
     }
 }
 
-void report(const readerRace& race)
+// The fastest contender of `kind`, or nullptr.
+const contender* fastest(const readerRace& race, role kind)
+{
+    const contender* best = nullptr;
+    for (const contender& c : race.field) {
+        if (c.kind == kind && (best == nullptr || c.best < best->best)) {
+            best = &c;
+        }
+    }
+    return best;
+}
+
+void report(const readerRace& race, double floor)
 {
     const double megabytes = static_cast<double>(fs::file_size(race.file)) / 1e6;
     const contender& ours = race.field.front();
     std::printf("\n%s (%s, %.0f MB, %" PRIu64 " items)\n", race.reader, shown(race.file.filename()).c_str(), megabytes,
                 ours.result.items);
-    std::printf("  %-34s %9s %9s %9s %12s\n", "reader", "best s", "MB/s", "M items/s", "ours/peer");
+    std::printf("  %-40s %9s %9s %9s %9s %12s\n", "reader", "best s", "MB/s", "M items/s", "ns/item", "ours/peer");
     for (const contender& c : race.field) {
         const double items = static_cast<double>(c.result.items) / 1e6 / c.best;
-        std::printf("  %-34s %9.3f %9.1f %9.2f %12.2f%s\n", c.name, c.best, megabytes / c.best,
-                    c.sameTally ? items : 0.0, c.best / ours.best,
+        std::printf("  %-40s %9.3f %9.1f %9.2f %9.2f %12.2f%s\n", c.name, c.best, megabytes / c.best,
+                    c.sameTally ? items : 0.0, c.sameTally ? 1e3 / items : 0.0, c.best / ours.best,
                     c.sameTally && !(c.result == ours.result) ? "  RESULTS DIFFER" : "");
     }
-    for (const contender& c : race.field) {
-        if (c.kind == role::limit) {
-            const double share = c.best / ours.best;
-            std::printf("  %s: %.2f of its limit (target at least %.2f)%s\n", ours.name, share, race.target,
-                        share >= race.target ? "" : "  BELOW TARGET");
-        }
+    // No one-call-per-token reader can beat the streaming loop plus one
+    // empty call per token.
+    const contender* const memory = fastest(race, role::memoryLimit);
+    const contender* const stream = fastest(race, role::streamLimit);
+    if (stream != nullptr) {
+        const double interface = stream->best + floor * 1e-9 * static_cast<double>(ours.result.items);
+        const double share = interface / ours.best;
+        std::printf("  %s: %.2f of its interface limit (%s + %.2f ns a token; target at least %.2f)%s\n", ours.name,
+                    share, stream->name, floor, race.target, share >= race.target ? "" : "  BELOW TARGET");
+    }
+    if (memory != nullptr) {
+        std::printf("  %s: %.2f of its in-memory limit (%s)\n", ours.name, memory->best / ours.best, memory->name);
     }
 }
 
@@ -146,59 +165,99 @@ bool linesIdentical(const library& api, const fs::path& path, std::size_t size)
 
 } // namespace
 
-int raceRun(const library& api, const fileSet& files, int rounds, std::size_t bufferSize, const std::string& only)
+int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int rounds, std::size_t bufferSize,
+            const std::string& only)
 {
     std::vector<wchar_t> buffer(bufferSize);
-    std::vector<wchar_t> limitBuffer(bufferSize);
+    std::vector<wchar_t> limitBuffer(bufferSize + 64); // the wide copies' room past the piece
     fileImage integerImage(files.integers);
     fileImage digitImage(files.digits);
     fileImage realImage(files.reals);
+    fileImage exponentImage(files.exponentReals);
     fileImage shortImage(files.shortLines);
     fileImage longImage(files.longLines);
+    blockStream integerBlocks(files.integers);
+    blockStream digitBlocks(files.digits);
+    blockStream realBlocks(files.reals);
+    blockStream exponentBlocks(files.exponentReals);
+    blockStream shortBlocks(files.shortLines);
+    blockStream longBlocks(files.longLines);
 
-    auto integerRace = [&](const char* reader, const fs::path& file, fileImage& image, double target) {
-        return readerRace(reader, file, target,
-                          {{"getInt", [&api, file] { return oursIntegers(api, file); }, role::ours},
-                           {"fwscanf(L\"%d\") loop", [file] { return scanIntegers(file); }},
-                           {"std::wifstream >> int", [file] { return streamNumbers<int>(file); }},
-                           {"limit: read(), 8 digits a step", [&image] { return integersLimit(image); }, role::limit}});
+    auto integerRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks,
+                           double target) {
+        return readerRace(
+            reader, file, target,
+            {{"getInt", [&api, file] { return oursIntegers(api, file); }, role::ours},
+             {"fwscanf(L\"%d\") loop", [file] { return scanIntegers(file); }},
+             {"std::wifstream >> int", [file] { return streamNumbers<int>(file); }},
+             {"limit: one read(), 8 digits a step", [&image] { return integersLimit(image); }, role::memoryLimit},
+             {"limit: 64 KiB read()s, 8 digits a step", [&blocks] { return integersStreaming(blocks); },
+              role::streamLimit}});
     };
-    auto lineRace = [&](const char* reader, const fs::path& file, fileImage& image) {
+    auto realRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks) {
+        std::vector<contender> field{
+            {"getDouble", [&api, file] { return oursReals(api, file); }, role::ours},
+            {"fwscanf(L\"%lf\") loop", [file] { return scanReals(file); }},
+            {"std::wifstream >> double", [file] { return streamNumbers<double>(file); }},
+            {"limit: one read(), std::from_chars", [&image] { return realsLimit(image); }, role::memoryLimit},
+            {"limit: 64 KiB read()s, std::from_chars", [&blocks] { return realsStreaming(blocks); },
+             role::streamLimit}};
+        if (haveFastFloat) {
+            field.emplace_back(
+                "limit: one read(), fast_float", [&image] { return realsFastFloat(image); }, role::memoryLimit);
+            field.emplace_back(
+                "limit: 64 KiB read()s, fast_float", [&blocks] { return realsFastFloatStreaming(blocks); },
+                role::streamLimit);
+        }
+        return readerRace(reader, file, 1.0, std::move(field));
+    };
+    const std::string widening = std::string(feedSearchName()) + ", " + widestCopyName() + " widen";
+    const std::string memoryLine = "limit: one read(), " + widening;
+    const std::string streamLine = "limit: 64 KiB read()s, " + widening;
+    auto lineRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks) {
         return readerRace(
             reader, file, 0.95,
             {{"getLine", [&api, &buffer, file] { return oursLines(api, file, buffer); }, role::ours},
              {"fgetws loop", [&buffer, file] { return fgetwsLines(file, buffer); }},
              {"std::getline(wifstream) (chars)", [file] { return streamLines(file); }, role::peer, false},
-             {"limit: read(), memchr, widen",
-              [&image, &limitBuffer] { return linesLimit(image, limitBuffer.data(), limitBuffer.size()); },
-              role::limit}});
+             {memoryLine.c_str(),
+              [&image, &limitBuffer, bufferSize] { return linesLimit(image, limitBuffer.data(), bufferSize); },
+              role::memoryLimit},
+             {streamLine.c_str(),
+              [&blocks, &limitBuffer, bufferSize] { return linesStreaming(blocks, limitBuffer.data(), bufferSize); },
+              role::streamLimit}});
     };
     std::vector<readerRace> races{
-        integerRace("integers", files.integers, integerImage, 0.85),
-        integerRace("digits", files.digits, digitImage, 0.6),
-        readerRace("reals", files.reals, 0.85,
-                   {{"getDouble", [&api, &files] { return oursReals(api, files.reals); }, role::ours},
-                    {"fwscanf(L\"%lf\") loop", [&files] { return scanReals(files.reals); }},
-                    {"std::wifstream >> double", [&files] { return streamNumbers<double>(files.reals); }},
-                    {"limit: read(), std::from_chars", [&realImage] { return realsLimit(realImage); }, role::limit}}),
-        lineRace("integer lines", files.integers, integerImage),
-        lineRace("short lines", files.shortLines, shortImage),
-        lineRace("long lines", files.longLines, longImage),
+        integerRace("integers", files.integers, integerImage, integerBlocks, 0.95),
+        integerRace("digits", files.digits, digitImage, digitBlocks, 0.95),
+        realRace("reals", files.reals, realImage, realBlocks),
+        realRace("exponent reals", files.exponentReals, exponentImage, exponentBlocks),
+        lineRace("integer lines", files.integers, integerImage, integerBlocks),
+        lineRace("short lines", files.shortLines, shortImage, shortBlocks),
+        lineRace("long lines", files.longLines, longImage, longBlocks),
     };
     std::erase_if(races, [&](const readerRace& race) { return std::string(race.reader).rfind(only, 0) != 0; });
     std::printf("%d rounds, interleaved, best of each; line buffer %zu characters; C runtime %s\n", rounds, bufferSize,
                 runtimeName);
+    // The floor is timed in every round too, over as many calls as the
+    // integers file has numbers.
+    const std::uint64_t floorCalls = 20000000;
+    double floor = 1e300;
     for (int round = 0; round < rounds; ++round) {
         for (readerRace& race : races) {
             runRound(race);
         }
+        floor = std::min(floor, floorNanoseconds(floorCall, floorCalls));
         std::fprintf(stderr, "round %d done\n", round + 1);
     }
+    std::printf("\nfloor: an empty exported call from a library of its own, %.2f ns (best of %d rounds of %" PRIu64
+                " calls)\n",
+                floor, rounds, floorCalls);
     for (const readerRace& race : races) {
-        report(race);
+        report(race, floor);
     }
-    const bool sound = realsBitIdentical(api, files.reals) && linesIdentical(api, files.shortLines, bufferSize)
-        && linesIdentical(api, files.longLines, bufferSize);
+    const bool sound = realsBitIdentical(api, files.reals) && realsBitIdentical(api, files.exponentReals)
+        && linesIdentical(api, files.shortLines, bufferSize) && linesIdentical(api, files.longLines, bufferSize);
     return sound ? 0 : 1;
 }
 

@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <utility>
+
+#if defined(TOKENFILE_BENCH_FAST_FLOAT)
+#include <fast_float/fast_float.h>
+#endif
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -20,6 +25,10 @@
 // The library's own widening, so that the limit's copy is the one getLine
 // has.
 #include "platform/line_copy.h"
+
+#if defined(TOKENFILE_WIDE_PATHS)
+#include <immintrin.h>
+#endif
 
 namespace bench {
 
@@ -116,19 +125,16 @@ std::uint64_t loadWord(const unsigned char* p)
     return word;
 }
 
-// How many of the word's bytes, from its first in memory, are digits.
-// Only the lowest non-digit needs to be exact: a carry from a byte of 0xFA
-// or more (never a digit) can only reach the bytes after it.
-unsigned leadingDigits(std::uint64_t word)
+// In the benchmark's files a byte is a digit (0x30 to 0x39), a blank or a
+// line feed (0x20, 0x0A), or one of the zeros past the end: only the digits
+// have bit 4 set, so one AND marks every byte that ends a number.
+inline bool isDigitHere(unsigned char c)
 {
-    const std::uint64_t high = eachByte(0xF0);
-    const std::uint64_t off = ((word & high) ^ eachByte(0x30)) | (((word + eachByte(0x06)) & high) ^ eachByte(0x30));
-    const std::uint64_t marks = (((off & eachByte(0x7F)) + eachByte(0x7F)) | off) & eachByte(0x80);
-    return static_cast<unsigned>(std::countr_zero(marks)) / 8;
+    return (c & 0x10) != 0;
 }
 
 // The value of the word's first `count` (1 to 8) bytes, all digits.
-std::uint64_t digitsValue(std::uint64_t word, unsigned count)
+inline std::uint64_t digitsValue(std::uint64_t word, unsigned count)
 {
     // The digits to the top, zeros in front of them.
     word = (word << (8 * (8 - count))) & eachByte(0x0F);
@@ -137,10 +143,57 @@ std::uint64_t digitsValue(std::uint64_t word, unsigned count)
     return (word * 10000 + (word >> 32)) & 0xFFFFFFFFULL;
 }
 
-bool isBlank(unsigned char c)
+// The numbers that start before `stop`, each of up to ten digits, each read
+// whole (up to 11 bytes on from its start); returns where the first number
+// not taken starts, or `stop`. The lengths are taken by branches, not by
+// arithmetic, so that the processor can run ahead to the next number while
+// this one is converted: a pointer advanced by a computed count would chain
+// every number to the one before.
+const unsigned char* integerRun(const unsigned char* p, const unsigned char* stop, tally& t)
 {
-    return c == ' ' || c == '\n';
+    std::uint64_t items = 0;
+    std::uint64_t sum = 0;
+    for (;;) {
+        while (p < stop && !isDigitHere(*p)) {
+            ++p;
+        }
+        if (p >= stop) {
+            break;
+        }
+        std::uint64_t value;
+        if (!isDigitHere(p[1])) {
+            value = p[0] & 0x0FU;
+            p += 2; // the digit and the blank after it
+        } else {
+            const std::uint64_t word = loadWord(p);
+            const std::uint64_t ends = ~word & eachByte(0x10);
+            if (ends == 0) {
+                value = digitsValue(word, 8);
+                if (!isDigitHere(p[8])) {
+                    p += 9;
+                } else if (!isDigitHere(p[9])) {
+                    value = value * 10 + (p[8] & 0x0FU);
+                    p += 10;
+                } else {
+                    value = value * 100 + (p[8] & 0x0FU) * 10 + (p[9] & 0x0FU);
+                    p += 11;
+                }
+            } else {
+                const unsigned count = static_cast<unsigned>(std::countr_zero(ends)) / 8;
+                value = digitsValue(word, count);
+                p += count + 1;
+            }
+        }
+        ++items;
+        sum += static_cast<std::uint32_t>(value);
+    }
+    t.items += items;
+    t.sum += sum;
+    return p;
 }
+
+// The longest token the block loops must see whole, and what they read past it.
+constexpr std::size_t longestToken = 64;
 
 } // namespace
 
@@ -151,128 +204,332 @@ tally integersLimit(fileImage& image)
         return t;
     }
     const auto* p = reinterpret_cast<const unsigned char*>(image.data());
-    const unsigned char* const end = p + image.size();
+    integerRun(p, p + image.size(), t);
+    return t;
+}
+
+// ---------------------------------------------------------------- blocks
+
+blockStream::blockStream(std::filesystem::path path)
+    : m_Path(std::move(path)), m_Memory(allocatePages(page + block + page))
+{
+    if (m_Memory == nullptr) {
+        std::abort();
+    }
+    std::memset(m_Memory.get(), 0, page + block + page);
+}
+
+void blockStream::freer::operator()(char* p) const noexcept
+{
+#if defined(_WIN32)
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
+}
+
+bool blockStream::open()
+{
+#if defined(_WIN32)
+    m_File = _wopen(m_Path.c_str(), _O_RDONLY | _O_BINARY);
+#else
+    m_File = ::open(m_Path.c_str(), O_RDONLY);
+#endif
+    return m_File >= 0;
+}
+
+void blockStream::close()
+{
+#if defined(_WIN32)
+    _close(m_File);
+#else
+    ::close(m_File);
+#endif
+    m_File = -1;
+}
+
+std::size_t blockStream::next()
+{
+    char* const start = m_Memory.get() + page;
+#if defined(_WIN32)
+    const int got = _read(m_File, start, static_cast<unsigned>(block));
+#else
+    const ssize_t got = ::read(m_File, start, block);
+#endif
+    const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
+    // Zeros after the data, for the loops that read a word past a token.
+    std::memset(start + count, 0, longestToken);
+    return count;
+}
+
+template <typename Run>
+tally streamTokens(blockStream& stream, Run run)
+{
+    tally t;
+    if (!stream.open()) {
+        return t;
+    }
+    const char* const start = stream.start();
+    std::size_t carried = 0; // the bytes of a token cut by the block's end, before `start`
     for (;;) {
-        while (p != end && isBlank(*p)) {
-            ++p;
-        }
-        if (p == end) {
+        const std::size_t count = stream.next();
+        const char* const first = start - carried;
+        const char* const end = start + count;
+        // A token that starts before `stop` lies whole in the block, unless
+        // the file ends.
+        const char* const stop = count == 0 ? end : end - std::min<std::size_t>(count, longestToken);
+        const char* const rest = run(first, stop, t);
+        if (count == 0) {
             break;
         }
-        // The lengths are taken by branches, not by arithmetic, so that
-        // the processor can run ahead to the next number while this one is
-        // converted: a pointer advanced by a computed count would chain
-        // every number to the one before.
-        std::uint64_t value;
-        const unsigned first = p[0] - '0';
-        if (first < 10 && static_cast<unsigned>(p[1] - '0') >= 10) {
-            value = first;
-            p += 1;
-        } else {
-            const std::uint64_t word = loadWord(p);
-            const unsigned count = leadingDigits(word);
-            if (count == 8) {
-                // The ninth and tenth digits, one by one.
-                value = digitsValue(word, 8);
-                const unsigned ninth = p[8] - '0';
-                const unsigned tenth = p[9] - '0';
-                if (ninth >= 10) {
-                    p += 8;
-                } else if (tenth >= 10) {
-                    value = value * 10 + ninth;
-                    p += 9;
-                } else if (static_cast<unsigned>(p[10] - '0') >= 10) {
-                    value = value * 100 + ninth * 10 + tenth;
-                    p += 10;
-                } else {
-                    break;
-                }
-                if (value > 2147483647U) {
-                    break;
-                }
-            } else if (count != 0) {
-                value = digitsValue(word, count);
-                p += count;
-            } else {
-                break;
-            }
-        }
-        ++t.items;
-        t.sum += static_cast<std::uint32_t>(value);
+        carried = static_cast<std::size_t>(end - rest);
+        std::memmove(const_cast<char*>(start - carried), rest, carried);
     }
+    stream.close();
     return t;
+}
+
+tally integersStreaming(blockStream& stream)
+{
+    return streamTokens(stream, [](const char* first, const char* stop, tally& t) {
+        const auto* p = reinterpret_cast<const unsigned char*>(first);
+        return reinterpret_cast<const char*>(integerRun(p, reinterpret_cast<const unsigned char*>(stop), t));
+    });
 }
 
 // ---------------------------------------------------------------- reals
 
-tally realsLimit(fileImage& image)
+namespace {
+
+bool isBlank(char c)
 {
-    tally t;
-    if (!image.load()) {
-        return t;
-    }
-    const char* next = image.data();
-    const char* const end = next + image.size();
+    return c == ' ' || c == '\n';
+}
+
+// The reals that start before `stop`, by `convert` (std::from_chars' shape);
+// returns where the first one not taken starts.
+template <typename Convert>
+const char* realRun(const char* next, const char* stop, const char* end, tally& t, Convert convert)
+{
     for (;;) {
-        while (next != end && isBlank(static_cast<unsigned char>(*next))) {
+        while (next < stop && isBlank(*next)) {
             ++next;
         }
-        double value = 0;
-        const auto result = std::from_chars(next, end, value);
-        if (result.ec != std::errc()) {
-            break;
+        if (next >= stop) {
+            return next;
         }
-        next = result.ptr;
+        double value = 0;
+        const char* const after = convert(next, end, value);
+        if (after == nullptr) {
+            return stop;
+        }
+        next = after;
         std::uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);
         ++t.items;
         t.sum += bits;
     }
+}
+
+const char* byFromChars(const char* first, const char* last, double& value)
+{
+    const auto result = std::from_chars(first, last, value);
+    return result.ec == std::errc() ? result.ptr : nullptr;
+}
+
+#if defined(TOKENFILE_BENCH_FAST_FLOAT)
+const char* byFastFloat(const char* first, const char* last, double& value)
+{
+    const auto result = fast_float::from_chars(first, last, value);
+    return result.ec == std::errc() ? result.ptr : nullptr;
+}
+#endif
+
+template <typename Convert>
+tally realsInMemory(fileImage& image, Convert convert)
+{
+    tally t;
+    if (image.load()) {
+        const char* const end = image.data() + image.size();
+        realRun(image.data(), end, end, t, convert);
+    }
     return t;
 }
+
+template <typename Convert>
+tally realsInBlocks(blockStream& stream, Convert convert)
+{
+    return streamTokens(stream, [convert](const char* first, const char* stop, tally& t) {
+        return realRun(first, stop, stop + longestToken, t, convert);
+    });
+}
+
+} // namespace
+
+tally realsLimit(fileImage& image)
+{
+    return realsInMemory(image, byFromChars);
+}
+
+tally realsStreaming(blockStream& stream)
+{
+    return realsInBlocks(stream, byFromChars);
+}
+
+#if defined(TOKENFILE_BENCH_FAST_FLOAT)
+const bool haveFastFloat = true;
+
+tally realsFastFloat(fileImage& image)
+{
+    return realsInMemory(image, byFastFloat);
+}
+
+tally realsFastFloatStreaming(blockStream& stream)
+{
+    return realsInBlocks(stream, byFastFloat);
+}
+#else
+const bool haveFastFloat = false;
+
+tally realsFastFloat(fileImage&)
+{
+    return {};
+}
+
+tally realsFastFloatStreaming(blockStream&)
+{
+    return {};
+}
+#endif
 
 // ---------------------------------------------------------------- lines
 
 namespace {
 
-// `count` bytes to characters, storing nothing past them.
-inline void widen(wchar_t* out, const unsigned char* in, std::size_t count)
+// `count` bytes to characters with the widest copy of this processor; the
+// copies may store up to 63 characters and read up to 63 bytes past `count`
+// (the limits' buffers have the room).
+using widener = void (*)(wchar_t* out, const unsigned char* in, std::size_t count);
+
+[[maybe_unused]] void widenPlain(wchar_t* out, const unsigned char* in, std::size_t count)
 {
-#if defined(TOKENFILE_SSE2)
-    using tokenfile::platform::widenFour;
-    using tokenfile::platform::widenSixteen;
-    const auto sixteen = [](const unsigned char* from) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    };
-    if (count >= 16) {
-        std::size_t done = 0;
-        for (; done + 16 <= count; done += 16) {
-            widenSixteen(out + done, sixteen(in + done));
-        }
-        if (done != count) {
-            widenSixteen(out + count - 16, sixteen(in + count - 16));
-        }
-        return;
-    }
-    if (count >= 4) {
-        // Two to four overlapping stores of four.
-        widenFour(out, in);
-        if (count >= 8) {
-            widenFour(out + 4, in + 4);
-        }
-        if (count >= 12) {
-            widenFour(out + 8, in + 8);
-        }
-        widenFour(out + count - 4, in + count - 4);
-        return;
-    }
-#endif
     for (std::size_t i = 0; i < count; ++i) {
         out[i] = static_cast<wchar_t>(in[i]);
     }
 }
 
+#if defined(TOKENFILE_SSE2)
+void widenSse2(wchar_t* out, const unsigned char* in, std::size_t count)
+{
+    for (std::size_t done = 0; done < count; done += 16) {
+        tokenfile::platform::widenSixteen(out + done, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done)));
+    }
+}
+#endif
+
+#if defined(TOKENFILE_WIDE_PATHS)
+[[gnu::target("avx2")]] void widenAvx2(wchar_t* out, const unsigned char* in, std::size_t count)
+{
+    for (std::size_t done = 0; done < count;) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
+        if constexpr (sizeof(wchar_t) == 2) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), _mm256_cvtepu8_epi16(bytes));
+            done += 16;
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), _mm256_cvtepu8_epi32(bytes));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done + 8),
+                                _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)));
+            done += 16;
+        }
+    }
+}
+
+[[gnu::target("avx512f,avx512bw")]] void widenAvx512(wchar_t* out, const unsigned char* in, std::size_t count)
+{
+    for (std::size_t done = 0; done < count;) {
+        if constexpr (sizeof(wchar_t) == 2) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done));
+            _mm512_storeu_si512(out + done, _mm512_maskz_cvtepu8_epi16(~0U, bytes));
+            done += 32;
+        } else {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
+            _mm512_storeu_si512(out + done, _mm512_maskz_cvtepu8_epi32(0xFFFF, bytes));
+            done += 16;
+        }
+    }
+}
+#endif
+
+// The line feed among `count` bytes. On Windows the C runtime's memchr is
+// Wine's plain loop here, which no limit should be held to: the benchmark's
+// own, 32 bytes a step with AVX2, stands in for it.
+#if defined(_WIN32) && defined(TOKENFILE_WIDE_PATHS)
+[[gnu::target("avx2,bmi")]] const void* findFeedAvx2(const unsigned char* in, std::size_t count)
+{
+    const __m256i feed = _mm256_set1_epi8('\n');
+    std::size_t done = 0;
+    for (; done + 32 <= count; done += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done));
+        const auto marks = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, feed)));
+        if (marks != 0) {
+            return in + done + _tzcnt_u32(marks);
+        }
+    }
+    return std::memchr(in + done, '\n', count - done);
+}
+
+const char* const feedSearch = "AVX2 line-feed search";
+
+const void* findFeed(const unsigned char* in, std::size_t count)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? findFeedAvx2(in, count) : std::memchr(in, '\n', count);
+}
+#else
+const char* const feedSearch = "memchr";
+
+inline const void* findFeed(const unsigned char* in, std::size_t count)
+{
+    return std::memchr(in, '\n', count);
+}
+#endif
+
+struct widestCopy {
+    widener copy;
+    const char* name;
+};
+
+widestCopy findWidest()
+{
+#if defined(TOKENFILE_WIDE_PATHS)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+        return {widenAvx512, "AVX-512"};
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        return {widenAvx2, "AVX2"};
+    }
+#endif
+#if defined(TOKENFILE_SSE2)
+    return {widenSse2, "SSE2"};
+#else
+    return {widenPlain, "plain"};
+#endif
+}
+
+const widestCopy widest = findWidest();
+
 } // namespace
+
+const char* widestCopyName()
+{
+    return widest.name;
+}
+
+const char* feedSearchName()
+{
+    return feedSearch;
+}
 
 tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size)
 {
@@ -280,19 +537,61 @@ tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size)
     if (!image.load()) {
         return t;
     }
+    const widener copy = widest.copy;
     const std::size_t room = size - 1;
     const auto* next = reinterpret_cast<const unsigned char*>(image.data());
     const unsigned char* const end = next + image.size();
     while (next != end) {
         std::size_t length = std::min<std::size_t>(room, static_cast<std::size_t>(end - next));
-        if (const void* feed = std::memchr(next, '\n', length)) {
+        if (const void* feed = findFeed(next, length)) {
             length = static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - next) + 1;
         }
-        widen(buffer, next, length);
+        copy(buffer, next, length);
         buffer[length] = L'\0';
         next += length;
         addPiece(t, buffer);
     }
+    return t;
+}
+
+tally linesStreaming(blockStream& stream, wchar_t* buffer, std::size_t size)
+{
+    tally t;
+    if (!stream.open()) {
+        return t;
+    }
+    const widener copy = widest.copy;
+    const std::size_t room = size - 1;
+    const auto* const start = reinterpret_cast<const unsigned char*>(stream.start());
+    std::size_t filled = 0; // of the piece being made
+    for (;;) {
+        const std::size_t count = stream.next();
+        if (count == 0) {
+            break;
+        }
+        const auto* next = start;
+        const unsigned char* const end = start + count;
+        while (next != end) {
+            std::size_t length = std::min<std::size_t>(room - filled, static_cast<std::size_t>(end - next));
+            const void* const feed = findFeed(next, length);
+            if (feed != nullptr) {
+                length = static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - next) + 1;
+            }
+            copy(buffer + filled, next, length);
+            filled += length;
+            next += length;
+            if (feed != nullptr || filled == room) {
+                buffer[filled] = L'\0';
+                addPiece(t, buffer);
+                filled = 0;
+            }
+        }
+    }
+    if (filled != 0) {
+        buffer[filled] = L'\0';
+        addPiece(t, buffer);
+    }
+    stream.close();
     return t;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Each reader's limit: the whole file read with one read() into memory, then
-// parsed by the fastest plain loop we could write for what the reader does.
+// Each reader's limit: the file read with read(), then parsed by the fastest
+// plain loop we could write for what the reader does.
 // A reader's time against its limit's is its share of what this machine
 // allows; the limits take no lock, keep no counters and check only what the
 // benchmark's own files need (separators are blanks and line feeds).
@@ -40,13 +40,53 @@ private:
     std::unique_ptr<char, freer> m_Data;
 };
 
+// A file read in 64 KiB blocks into one aligned buffer that stays in cache,
+// with room before the block for a token cut by the block's end and zeros
+// after the data.
+class blockStream {
+public:
+    static constexpr std::size_t block = 64 * 1024;
+
+    explicit blockStream(std::filesystem::path path);
+    bool open();
+    void close();
+    // Reads the next block to start(); its size, 0 at the end.
+    std::size_t next();
+    const char* start() const noexcept { return m_Memory.get() + page; }
+
+private:
+    static constexpr std::size_t page = 4096;
+    struct freer {
+        void operator()(char* p) const noexcept;
+    };
+    std::filesystem::path m_Path;
+    std::unique_ptr<char, freer> m_Memory;
+    int m_File = -1;
+};
+
+// Each limit twice: over the whole file read with one read() (in memory), and
+// over 64 KiB blocks (streaming), which is what a reader of a file of any size
+// must do.
+
 // Decimal integers, eight digits a step.
 tally integersLimit(fileImage& image);
-// Reals by std::from_chars.
+tally integersStreaming(blockStream& stream);
+// Reals by std::from_chars, and by fast_float where the benchmark was built
+// with it (haveFastFloat).
 tally realsLimit(fileImage& image);
-// The pieces fgetws would give with a buffer of `size` characters: memchr
-// for the line feed, then a vectorized widening copy.
+tally realsStreaming(blockStream& stream);
+extern const bool haveFastFloat;
+tally realsFastFloat(fileImage& image);
+tally realsFastFloatStreaming(blockStream& stream);
+// The pieces fgetws would give with a buffer of `size` characters (and 64
+// more of room): memchr for the line feed (feedSearchName()), then the widest widening copy of
+// this processor (widestCopyName()).
 tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size);
+tally linesStreaming(blockStream& stream, wchar_t* buffer, std::size_t size);
+const char* widestCopyName();
+// memchr, or on Windows the benchmark's own search (Wine's memchr is a plain
+// loop).
+const char* feedSearchName();
 
 // What the line contenders add for each piece: the count and its first
 // character, so that the time is the reader's.

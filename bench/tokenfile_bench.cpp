@@ -8,8 +8,9 @@
 //                   [--memory | --placement [--step BYTES] [--passes N]]
 //
 // --size is the size of each generated file (100 MB unless given). Each
-// reader also races its limit (see reader_limits.h) and is reported as a
-// share of it. --memory reads only the integers file, through the library only, and
+// reader also races its limits (see reader_limits.h) and is reported as a
+// share of its interface limit (the streaming limit plus an empty exported
+// call per token, timed in the same run) and of its in-memory limit. --memory reads only the integers file, through the library only, and
 // reports the process's peak memory and the heap taken by one open handle,
 // so that runs of two sizes show whether memory grows with the file.
 // --placement runs getInt and getLine in a fresh process for each shift of
@@ -114,7 +115,7 @@ int main(int argc, char** argv)
     }
 #endif
     if (o.child >= 0) {
-        const bench::fileSet files = {o.dir / "integers.txt", {}, {}, {}, o.dir / "long_lines.txt"};
+        const bench::fileSet files = {o.dir / "integers.txt", {}, {}, {}, o.dir / "long_lines.txt", {}};
         return bench::placementChild(api, files, static_cast<std::size_t>(o.child), o.rounds, o.buffer);
     }
     const bool ownDir = o.dir.empty();
@@ -134,7 +135,12 @@ int main(int argc, char** argv)
     } else if (o.placement) {
         status = bench::placementSweep(files, o.library, o.step, o.passes, o.rounds, o.buffer);
     } else {
-        status = bench::raceRun(api, files, o.rounds, o.buffer, o.only);
+        bench::emptyCall floorCall = nullptr;
+        if (!bench::loadFloor(TOKENFILE_FLOOR_LIBRARY_PATH, floorCall)) {
+            status = 1;
+        } else {
+            status = bench::raceRun(api, floorCall, files, o.rounds, o.buffer, o.only);
+        }
     }
     if (ownDir && !o.keep) {
         fs::remove_all(o.dir);

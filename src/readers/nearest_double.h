@@ -25,91 +25,174 @@ struct decimalNumber {
     std::int64_t exponent = 0;
 };
 
-#if defined(TOKENFILE_INT128)
-#define TOKENFILE_FAST_DECIMAL 1
-
 namespace nearest {
 
-__extension__ typedef unsigned __int128 uint128;
+// The powers 10^q that the fast conversion covers: below 10^-342 even
+// 19 digits give less than half the smallest subnormal, above 10^308 one
+// digit overflows. Both ends, and a result of zero or infinity, are left to
+// the ladder's next rung (real_conversion.h).
+inline constexpr int smallestPower = -342;
+inline constexpr int largestPower = 308;
 
-// The powers 10^q that the fast conversion covers, and why no result in
-// this range needs a slower check. w is the digits shifted to set bit 63.
-// - 0 <= q <= 55: 5^55 < 2^128, so the table holds 5^q (shifted) exactly
-//   as high * 2^64 + low. The top 128 bits of w * 5^q are w * high plus the
-//   top 64 bits of w * low: exactly what the second product adds, and it is
-//   added whenever the first could be short of a carry into the bits that
-//   decide (the nine bits under the mantissa all ones). So mantissa and
-//   rounding come from exact bits; for q <= 23, 5^q < 2^64 and the product
-//   is exact altogether, so an exact tie is seen as one; beyond 23 no tie
-//   exists, 5^q (the odd part of the value) having more bits than the 54 of
-//   a midpoint.
-// - -27 <= q < 0: 5^-q < 2^64 (5^27 < 2^64 < 5^28), which the table's long
-//   division needs. The reciprocal is rounded up, so w times it exceeds the
-//   exact quotient by less than w < 2^64, at most one unit of `low`; the
-//   papers above show that such an error never moves the top bits across a
-//   rounding boundary, and that a tie is possible only for q >= -4.
-// The subnormal and overflow ends, and powers outside the range, go to the
-// ladder's next rung (real_conversion.h). Tests take tokens at and just beyond both ends.
-inline constexpr int smallestPower = -27;
-inline constexpr int largestPower = 55;
+// Where the table is exact enough for any product to be decided without the
+// check in nearestDouble():
+// - 0 <= q <= 55: 5^55 < 2^128, so the table holds 5^q (shifted) exactly;
+// - -27 <= q < 0: 5^-q < 2^64, and the reciprocal, rounded up, exceeds the
+//   exact quotient by less than one unit of the product's low word.
+// Beyond them the table is truncated; the second paper above shows that the
+// check never fires, and it costs a branch inside a branch that is rarely
+// taken, so it stays as a guard that hands the number on.
+inline constexpr int smallestExactPower = -27;
+inline constexpr int largestExactPower = 55;
 
-// 5^q scaled to a 128-bit value with its top bit set: exact for q >= 0, the
-// reciprocal rounded up for q < 0.
-struct power128 {
+// A 128-bit value as two words.
+struct word128 {
     std::uint64_t high;
     std::uint64_t low;
 };
 
-constexpr power128 powerOfFive(int q) noexcept
+// The full product of two words: one instruction where the compiler has a
+// 128-bit type, four 32-bit products where it has not.
+inline constexpr word128 fullProduct(std::uint64_t a, std::uint64_t b) noexcept
 {
-    if (q >= 0) {
-        uint128 value = 1;
-        for (int i = 0; i < q; ++i) {
-            value *= 5;
-        }
-        while ((value >> 127) == 0) {
-            value <<= 1;
-        }
-        return {static_cast<std::uint64_t>(value >> 64), static_cast<std::uint64_t>(value)};
-    }
-    std::uint64_t divisor = 1;
-    for (int i = 0; i < -q; ++i) {
-        divisor *= 5;
-    }
-    // floor(2^(z + 127) / 5^-q) + 1, where 2^z is the first power of two
-    // above 5^-q: the quotient lies between 2^127 and 2^128. Long division
-    // of 2^(z - 1) * 2^128 by 64-bit limbs.
-    const uint128 top = uint128{1} << (std::bit_width(divisor) - 1);
-    const uint128 high = (top << 64) / divisor;
-    const uint128 rest = (top << 64) % divisor;
-    const uint128 low = (rest << 64) / divisor;
-    const uint128 quotient = ((high << 64) | low) + 1;
-    return {static_cast<std::uint64_t>(quotient >> 64), static_cast<std::uint64_t>(quotient)};
+#if defined(TOKENFILE_INT128)
+    __extension__ typedef unsigned __int128 uint128;
+    const uint128 product = static_cast<uint128>(a) * b;
+    return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+#else
+    constexpr std::uint64_t half = 0xFFFFFFFFU;
+    const std::uint64_t lowLow = (a & half) * (b & half);
+    const std::uint64_t lowHigh = (a & half) * (b >> 32);
+    const std::uint64_t highLow = (a >> 32) * (b & half);
+    const std::uint64_t highHigh = (a >> 32) * (b >> 32);
+    const std::uint64_t middle = (lowLow >> 32) + (lowHigh & half) + (highLow & half);
+    return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32), (middle << 32) | (lowLow & half)};
+#endif
 }
 
-inline constexpr std::array<power128, largestPower - smallestPower + 1> powersOfFive = [] {
-    std::array<power128, largestPower - smallestPower + 1> table{};
-    for (int q = smallestPower; q <= largestPower; ++q) {
-        table[static_cast<std::size_t>(q - smallestPower)] = powerOfFive(q);
+// An unsigned number of up to `limbs` * 32 bits, for building the table at
+// compile time on any compiler: 32-bit limbs, least significant first.
+template <std::size_t limbs>
+struct bigNumber {
+    std::array<std::uint32_t, limbs> limb{};
+
+    constexpr void multiplyBy(std::uint32_t factor) noexcept
+    {
+        std::uint64_t carry = 0;
+        for (std::uint32_t& l : limb) {
+            carry += std::uint64_t{l} * factor;
+            l = static_cast<std::uint32_t>(carry);
+            carry >>= 32;
+        }
+    }
+    // Floor division.
+    constexpr void divideBy(std::uint32_t divisor) noexcept
+    {
+        std::uint64_t rest = 0;
+        for (std::size_t i = limbs; i-- > 0;) {
+            rest = (rest << 32) | limb[i];
+            limb[i] = static_cast<std::uint32_t>(rest / divisor);
+            rest %= divisor;
+        }
+    }
+    constexpr int bitWidth() const noexcept
+    {
+        for (std::size_t i = limbs; i-- > 0;) {
+            if (limb[i] != 0) {
+                return static_cast<int>(32 * i) + std::bit_width(limb[i]);
+            }
+        }
+        return 0;
+    }
+    constexpr bool bit(int at) const noexcept { return ((limbAt(at >> 5) >> (at & 31)) & 1) != 0; }
+    // The 64 bits from bit `from` up, for `from` >= 0.
+    constexpr std::uint64_t bitsFrom(int from) const noexcept
+    {
+        const int i = from >> 5;
+        const int offset = from & 31;
+        const std::uint64_t low = limbAt(i) | (std::uint64_t{limbAt(i + 1)} << 32);
+        const std::uint64_t high = limbAt(i + 2);
+        return (low >> offset) | (offset == 0 ? 0 : high << (64 - offset));
+    }
+    // The top 128 bits, shifted up to set the top bit if there are fewer.
+    constexpr word128 topBits() const noexcept
+    {
+        const int from = bitWidth() - 128;
+        if (from >= 0) {
+            return {bitsFrom(from + 64), bitsFrom(from)};
+        }
+        const int up = -from;
+        const std::uint64_t high = bitsFrom(64);
+        const std::uint64_t low = bitsFrom(0);
+        if (up >= 64) {
+            return {low << (up - 64), 0};
+        }
+        return {(high << up) | (low >> (64 - up)), low << up};
+    }
+
+private:
+    constexpr std::uint32_t limbAt(int i) const noexcept
+    {
+        return i >= 0 && i < static_cast<int>(limbs) ? limb[static_cast<std::size_t>(i)] : 0;
+    }
+};
+
+// 5^q scaled to 128 bits with the top bit set. For q >= 0, 5^q itself, its
+// low bits truncated beyond q = 55. For q < 0, with 2^z the first power of two
+// above 5^-q: floor(2^b / 5^-q) + 1, truncated to its top 128 bits, where
+// b = z + 127 for q >= -27 (which then fits 128 bits exactly) and b = 2z + 128
+// below, so that the truncation keeps the bits that decide.
+inline constexpr std::size_t powerCount = largestPower - smallestPower + 1;
+using powerTable = std::array<word128, powerCount>;
+
+constexpr powerTable makePowersOfFive() noexcept
+{
+    powerTable table{};
+    // 5^q for q >= 0.
+    bigNumber<56> power;
+    power.limb[0] = 1;
+    for (int q = 0; q <= largestPower; ++q) {
+        table[static_cast<std::size_t>(q - smallestPower)] = power.topBits();
+        power.multiplyBy(5);
+    }
+    // 2^scale / 5^p for p = -q, by dividing by 5 once per step: floor of a
+    // floor is the floor of the whole quotient. 2^scale exceeds every 2^b.
+    constexpr int scale = 32 * 55;
+    bigNumber<56> quotient;
+    quotient.limb[55] = 1;
+    bigNumber<56> five;
+    five.limb[0] = 1;
+    for (int p = 1; p <= -smallestPower; ++p) {
+        quotient.divideBy(5);
+        five.multiplyBy(5);
+        const int z = five.bitWidth();
+        const int b = p <= -smallestExactPower ? z + 127 : 2 * z + 128;
+        // floor(2^b / 5^p) is the quotient without its bits below scale - b;
+        // its top 128 bits are the quotient's. The + 1 reaches them only
+        // when every bit between is a one.
+        word128 top = quotient.topBits();
+        bool carries = true;
+        for (int i = scale - b; i < quotient.bitWidth() - 128 && carries; ++i) {
+            carries = quotient.bit(i);
+        }
+        if (carries && ++top.low == 0 && ++top.high == 0) {
+            top = {std::uint64_t{1} << 63, 0}; // 2^128, truncated
+        }
+        table[static_cast<std::size_t>(-p - smallestPower)] = top;
     }
     return table;
-}();
+}
+
+inline constexpr powerTable powersOfFive = makePowersOfFive();
 
 } // namespace nearest
 
-#endif
-
 // The double nearest to `number`, ties to even, when the fast method covers
-// it: a power of ten from -27 to 55 and a result that is neither subnormal
-// nor beyond the largest double. False otherwise (always where the 128-bit
-// product is not built), and the real number ladder's next rung takes it.
+// it: a power of ten from -342 to 308 and a result that is neither zero nor
+// beyond the largest double. False otherwise, and the real number ladder's
+// next rung takes it.
 inline bool nearestDouble(decimalNumber number, double& result) noexcept
 {
-#if !defined(TOKENFILE_FAST_DECIMAL)
-    (void)number;
-    (void)result;
-    return false;
-#else
     // The top bits of w * 5^q, from a 128-bit product, give the mantissa and
     // its rounding; the power of two follows from q and w's leading zeros.
     if (number.digits == 0) {
@@ -122,28 +205,48 @@ inline bool nearestDouble(decimalNumber number, double& result) noexcept
     const int q = static_cast<int>(number.exponent);
     const int leadingZeros = std::countl_zero(number.digits);
     const std::uint64_t w = number.digits << leadingZeros;
-    const nearest::power128& power = nearest::powersOfFive[static_cast<std::size_t>(q - nearest::smallestPower)];
+    const nearest::word128& power = nearest::powersOfFive[static_cast<std::size_t>(q - nearest::smallestPower)];
 
-    nearest::uint128 product = nearest::uint128{w} * power.high;
-    std::uint64_t high = static_cast<std::uint64_t>(product >> 64);
-    std::uint64_t low = static_cast<std::uint64_t>(product);
+    nearest::word128 product = nearest::fullProduct(w, power.high);
     constexpr std::uint64_t precisionMask = ~std::uint64_t{0} >> 55; // 52 bits, and 3 to round
-    if ((high & precisionMask) == precisionMask) {
-        const auto correction = static_cast<std::uint64_t>((nearest::uint128{w} * power.low) >> 64);
-        low += correction;
-        if (correction > low) {
-            ++high;
+    if ((product.high & precisionMask) == precisionMask) {
+        // The first product may be short of a carry into the bits that
+        // decide: add the top of the second.
+        const std::uint64_t correction = nearest::fullProduct(w, power.low).high;
+        product.low += correction;
+        if (correction > product.low) {
+            ++product.high;
+        }
+        // Still all ones below a truncated power: the bits that decide
+        // could differ from the exact product's.
+        if (product.low == ~std::uint64_t{0} && (q < nearest::smallestExactPower || q > nearest::largestExactPower))
+            [[unlikely]] {
+            return false;
         }
     }
-    const int upperBit = static_cast<int>(high >> 63);
+    const int upperBit = static_cast<int>(product.high >> 63);
     const int shift = upperBit + 64 - 52 - 3;
-    std::uint64_t mantissa = high >> shift;
+    std::uint64_t mantissa = product.high >> shift;
     int power2 = (((152170 + 65536) * q) >> 16) + 63 + upperBit - leadingZeros + 1023;
     if (power2 <= 0) {
-        return false; // subnormal
+        // Subnormal: the bits below the smallest power shifted out, then
+        // rounded. No tie occurs here, ties needing a power of ten near 0.
+        if (-power2 + 1 >= 64) {
+            return false; // zero
+        }
+        mantissa >>= -power2 + 1;
+        mantissa += mantissa & 1;
+        mantissa >>= 1;
+        if (mantissa == 0) {
+            return false;
+        }
+        // Rounding may carry into the smallest normal's bit, which is then
+        // its power of two.
+        std::memcpy(&result, &mantissa, sizeof result);
+        return true;
     }
     // Exactly between two doubles: round to even instead of up.
-    if (low <= 1 && q >= -4 && q <= 23 && (mantissa & 3) == 1 && (mantissa << shift) == high) {
+    if (product.low <= 1 && q >= -4 && q <= 23 && (mantissa & 3) == 1 && (mantissa << shift) == product.high) {
         mantissa &= ~std::uint64_t{1};
     }
     mantissa += mantissa & 1;
@@ -159,7 +262,6 @@ inline bool nearestDouble(decimalNumber number, double& result) noexcept
     const std::uint64_t bits = mantissa | (static_cast<std::uint64_t>(power2) << 52);
     std::memcpy(&result, &bits, sizeof result);
     return true;
-#endif
 }
 
 } // namespace tokenfile

@@ -27,7 +27,7 @@ struct decimalText {
         std::memcpy(end, tail.digits, tail.count);
         end += tail.count;
         const auto written =
-            std::min(significant, std::int64_t{longestExactRun}) + static_cast<std::int64_t>(tail.count);
+            std::min<std::int64_t>(significant, longestExactRun) + static_cast<std::int64_t>(tail.count);
         std::int64_t scale = saturatingAdd(exponent, significant - written);
         if (tail.dropped) {
             *end++ = '1';

@@ -33,7 +33,8 @@ namespace tokenfile {
 [[gnu::always_inline]] inline double realValue(const scannedDecimal number) noexcept
 {
     // The usual number, in line: up to 19 significant digits and a power of
-    // ten from -27 to 55, whose nearest double one 128-bit product gives.
+    // ten from -342 to 308, whose nearest double one or two 128-bit products
+    // give.
     double value;
     if (number.exact() && nearestDouble({number.digits, number.exponent}, value)) [[likely]] {
         return value;

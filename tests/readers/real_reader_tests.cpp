@@ -286,7 +286,8 @@ const hardCase hardCases[] = {
      "83676273854845817711531764475730270069855571366959622842914819860834936475292719074168"
      "444365510704342711559699508093042880177904174497792"},
     {"far beyond the range overflows", "1e400"},
-    // The fast conversion covers the powers of ten from -27 to 55.
+    // The fast conversion covers the powers of ten from -342 to 308, and
+    // from -27 to 55 its table is exact.
     {"a power of -27", tiny("1", 27)},
     {"19 digits times a power of -27", "0.000000001234567890123456789"},
     {"a power of -28", tiny("1", 28)},
@@ -295,6 +296,13 @@ const hardCase hardCases[] = {
     {"19 digits times a power of 55", "9999999999999999999e55"},
     {"a power of 56", "1e56"},
     {"19 digits times a power of 56", "9999999999999999999e56"},
+    {"a power of 308", "1e308"},
+    {"19 digits times a power of 308 overflows", "9999999999999999999e308"},
+    {"a power of 309 overflows", "1e309"},
+    {"19 digits times a power of -342 are a subnormal", tiny("9999999999999999999", 324)},
+    {"a power of -342 underflows", tiny("1", 342)},
+    {"19 digits times a power of -343 underflow to zero", tiny("9999999999999999999", 325)},
+    {"a subnormal that rounds up to the smallest normal", tiny("22250738585072012", 308)},
     {"the smallest normal double", tiny("22250738585072014", 308)},
     {"a hard case near the smallest normal", tiny("22250738585072011", 308)},
     {"the smallest subnormal", tiny("49406564584124654", 324)},
