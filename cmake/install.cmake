@@ -115,9 +115,12 @@ if(NOT WIN32)
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
 endif()
 
-# The example hosts' sources and their sample, for users to read and build.
-install(FILES
-    ${PROJECT_SOURCE_DIR}/examples/tokenfile_example.c
-    ${PROJECT_SOURCE_DIR}/examples/tokenfile_linked_example.c
-    ${PROJECT_SOURCE_DIR}/examples/sample.txt
-    DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT Development)
+# The example hosts' sources and their sample, for users to read and build
+# (the Windows kit leaves them out).
+if(NOT WIN32)
+    install(FILES
+        ${PROJECT_SOURCE_DIR}/examples/tokenfile_example.c
+        ${PROJECT_SOURCE_DIR}/examples/tokenfile_linked_example.c
+        ${PROJECT_SOURCE_DIR}/examples/sample.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT Development)
+endif()
