@@ -7,8 +7,6 @@
 #   TOKENFILE_MAP_FILE      tokenfile.map, the ELF version script
 #   TOKENFILE_SYMBOLS_FILE  the .deb's symbols file, which the export check
 #                           compares with the library as well
-#   TOKENFILE_KEEP_FILE     the calls one a line, the only global names that
-#                           the static library keeps on Windows
 # Editing the list reruns the configure step, since it is included here.
 
 include(${CMAKE_CURRENT_LIST_DIR}/exports.cmake)
@@ -38,6 +36,3 @@ set(TOKENFILE_SYMBOLS_FILE ${PROJECT_BINARY_DIR}/debian/symbols)
 configure_file(${PROJECT_SOURCE_DIR}/src/tokenfile.def.in ${TOKENFILE_DEF_FILE} @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/src/tokenfile.map.in ${TOKENFILE_MAP_FILE} @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/symbols.in ${TOKENFILE_SYMBOLS_FILE} @ONLY)
-set(TOKENFILE_KEEP_FILE ${PROJECT_BINARY_DIR}/exports/tokenfile.keep)
-list(JOIN TOKENFILE_EXPORTS "\n" tokenfile_keep_exports)
-file(CONFIGURE OUTPUT ${TOKENFILE_KEEP_FILE} CONTENT "${tokenfile_keep_exports}\n" @ONLY)

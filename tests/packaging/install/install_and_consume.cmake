@@ -129,29 +129,15 @@ endforeach()
 set(examples share/doc/tokenfile/examples/tokenfile_example.c
     share/doc/tokenfile/examples/tokenfile_linked_example.c share/doc/tokenfile/examples/sample.txt)
 
-# The static library offers the calls and nothing else: its one object's
-# global definitions are exactly the exported calls.
+# The static library offers the calls and nothing else of ours: besides
+# them its one object defines as global only the standard library's template
+# code (C++ names in std), which must stay mergeable with the program's.
 function(require_static_library_interface archive)
-    execute_process(COMMAND nm -g --defined-only "${archive}"
-        RESULT_VARIABLE result OUTPUT_VARIABLE symbols ERROR_VARIABLE errors)
+    execute_process(COMMAND ${CMAKE_COMMAND} -DNM=nm "-DARCHIVE=${archive}"
+            -P "${SOURCE_DIR}/cmake/check_static_library.cmake"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
-        message(FATAL_ERROR "nm ${archive} failed: ${errors}")
-    endif()
-    string(REGEX MATCHALL "[0-9a-f]+ [A-Za-z] [^\n]+" lines "${symbols}")
-    set(found)
-    foreach(line IN LISTS lines)
-        string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] " "" name "${line}")
-        list(APPEND found "${name}")
-    endforeach()
-    set(expected ${TOKENFILE_EXPORTS})
-    list(SORT found)
-    list(SORT expected)
-    if(NOT found STREQUAL expected)
-        message(FATAL_ERROR "${archive} defines the globals '${found}', expected '${expected}'")
-    endif()
-    file(STRINGS "${archive}" lto REGEX "\\.gnu\\.lto_" LIMIT_COUNT 1)
-    if(lto)
-        message(FATAL_ERROR "${archive} holds link-time (LTO) code")
+        message(FATAL_ERROR "${output}")
     endif()
 endfunction()
 

@@ -17,7 +17,7 @@
 #   ucrt_locale     the same for a host on ucrtbase.dll that sets its locale
 # The consumers run under Wine with the packaged DLL copied next to them.
 # Other variables: BUILD_DIR, SOURCE_DIR, WORK_DIR, VERSION, CPACK, OBJDUMP,
-# EMULATOR, VERSION_READER, GDB, GENERATOR, MAKE_PROGRAM, TOOLCHAIN_FILE,
+# EMULATOR, VERSION_READER, GDB, NM, GENERATOR, MAKE_PROGRAM, TOOLCHAIN_FILE,
 # C_COMPILER, CLANG, LLD_LINK, DLLTOOL, MINGW_INCLUDE.
 
 cmake_minimum_required(VERSION 3.21)
@@ -168,6 +168,8 @@ elseif(STEP STREQUAL "find_package")
     expect_consumer_output("${build}/consumer.exe")
 
 elseif(STEP STREQUAL "static")
+    run("${CMAKE_COMMAND}" "-DNM=${NM}" "-DARCHIVE=${kit}/lib/libtokenfile.a"
+        -P "${SOURCE_DIR}/cmake/check_static_library.cmake")
     set(options -G "${GENERATOR}" "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
         "-Dtokenfile_DIR=${kit}/lib/cmake/tokenfile" "-DTOKENFILE_EXPECTED_VERSION=${VERSION}"
         -DTOKENFILE_LINK_STATIC=ON)
