@@ -404,6 +404,10 @@ elseif(STEP STREQUAL "removal")
 
 elseif(STEP STREQUAL "lintian")
     file(GLOB debs "${package_build}/*.deb")
+    list(LENGTH debs count)
+    if(NOT count EQUAL 3)
+        message(FATAL_ERROR "expected three .debs, found '${debs}'")
+    endif()
     execute_process(COMMAND ${LINTIAN} --fail-on error,warning --pedantic ${debs}
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     message("${output}")
