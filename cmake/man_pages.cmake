@@ -90,6 +90,7 @@ set(summary_getLine "read the next line, or the next piece of it")
 set(summary_getInt "read an unsigned decimal integer")
 set(summary_getDouble "read an unsigned real number")
 set(summary_lastErrorMessage "copy out the message of the last failure")
+set(summary_openFileHandleWithEncoding "open a text file in a named encoding and get its handle")
 
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
 set(see_also "")
