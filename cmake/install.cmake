@@ -1,6 +1,7 @@
-# Install rules: the header, the library (shared with its SONAME links, or
-# static with BUILD_SHARED_LIBS=OFF), a relocatable CMake package
-# (tokenfile::tokenfile) and a pkg-config file. The version in every file
+# Install rules: the header, the shared library with its SONAME links and the
+# static libtokenfile.a beside it (the static one alone with
+# BUILD_SHARED_LIBS=OFF), a relocatable CMake package (tokenfile::tokenfile,
+# tokenfile::tokenfile_static) and a pkg-config file. The version in every file
 # comes from project(VERSION).
 
 include(GNUInstallDirs)
@@ -11,7 +12,11 @@ set(TOKENFILE_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/tokenfile"
 set(TOKENFILE_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig"
     CACHE STRING "Where tokenfile.pc goes, relative to the prefix")
 
-install(TARGETS tokenfile
+set(tokenfile_installed_targets tokenfile)
+if(TARGET tokenfile_static)
+    list(APPEND tokenfile_installed_targets tokenfile_static)
+endif()
+install(TARGETS ${tokenfile_installed_targets}
     EXPORT tokenfileTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
@@ -23,11 +28,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/tokenfile.h
 
 # What a static library's C++ code needs beyond a C program's link: the
 # CMake package adds it for projects without C++, tokenfile.pc always.
-set(TOKENFILE_CXX_RUNTIME "")
-if(NOT TOKENFILE_SHARED)
-    set(TOKENFILE_CXX_RUNTIME ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
-    list(REMOVE_ITEM TOKENFILE_CXX_RUNTIME ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
-endif()
+set(TOKENFILE_CXX_RUNTIME ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
+list(REMOVE_ITEM TOKENFILE_CXX_RUNTIME ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
 
 install(EXPORT tokenfileTargets
     NAMESPACE tokenfile::
@@ -60,15 +62,20 @@ foreach(dir LIBDIR INCLUDEDIR)
         set(TOKENFILE_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
     endif()
 endforeach()
-# A static library brings the C++ runtime that a C program's link lacks.
+# The static library brings the C++ runtime that a C program's link lacks:
+# `pkg-config --static` adds it (Libs.private) beside the shared library,
+# and the plain libraries list it when the static library is all there is.
 set(TOKENFILE_PC_CFLAGS "")
 set(TOKENFILE_PC_LIBS "")
+set(TOKENFILE_PC_LIBS_PRIVATE "")
+foreach(library IN LISTS TOKENFILE_CXX_RUNTIME)
+    string(APPEND TOKENFILE_PC_LIBS_PRIVATE " -l${library}")
+endforeach()
 if(NOT TOKENFILE_SHARED)
     set(TOKENFILE_PC_CFLAGS " -DTOKENFILE_STATIC")
-    foreach(library IN LISTS TOKENFILE_CXX_RUNTIME)
-        string(APPEND TOKENFILE_PC_LIBS " -l${library}")
-    endforeach()
+    set(TOKENFILE_PC_LIBS "${TOKENFILE_PC_LIBS_PRIVATE}")
 endif()
+string(STRIP "${TOKENFILE_PC_LIBS_PRIVATE}" TOKENFILE_PC_LIBS_PRIVATE)
 file(RELATIVE_PATH tokenfile_pc_to_prefix
     "/prefix/${TOKENFILE_INSTALL_PKGCONFIGDIR}" "/prefix")
 string(REGEX REPLACE "/$" "" tokenfile_pc_to_prefix "${tokenfile_pc_to_prefix}")
@@ -87,3 +94,33 @@ install(CODE "
 install(FILES ${PROJECT_BINARY_DIR}/tokenfile.pc
     DESTINATION ${TOKENFILE_INSTALL_PKGCONFIGDIR}
     COMPONENT Development)
+
+# The manual pages, made from the header and doc/man (cmake/man_pages.cmake).
+set(TOKENFILE_MAN_DIR ${PROJECT_BINARY_DIR}/man)
+set(tokenfile_man_pages ${TOKENFILE_MAN_DIR}/tokenfile.3)
+foreach(call IN LISTS TOKENFILE_EXPORTS)
+    list(APPEND tokenfile_man_pages ${TOKENFILE_MAN_DIR}/${call}.3)
+endforeach()
+add_custom_command(OUTPUT ${tokenfile_man_pages}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT_DIR=${TOKENFILE_MAN_DIR}
+        -DVERSION=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/man_pages.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/man_pages.cmake ${PROJECT_SOURCE_DIR}/doc/man/tokenfile.3.in
+        ${PROJECT_SOURCE_DIR}/include/tokenfile.h ${PROJECT_SOURCE_DIR}/cmake/exports.cmake
+        ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    COMMENT "Making the manual pages"
+    VERBATIM)
+add_custom_target(tokenfile_man_pages ALL DEPENDS ${tokenfile_man_pages})
+if(NOT WIN32)
+    install(FILES ${tokenfile_man_pages}
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
+endif()
+
+# The example hosts' sources and their sample, for users to read and build
+# (the Windows kit leaves them out).
+if(NOT WIN32)
+    install(FILES
+        ${PROJECT_SOURCE_DIR}/examples/tokenfile_example.c
+        ${PROJECT_SOURCE_DIR}/examples/tokenfile_linked_example.c
+        ${PROJECT_SOURCE_DIR}/examples/sample.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT Development)
+endif()

@@ -1,9 +1,10 @@
 # Binary packages: `cmake --build <build> --target package` runs CPack.
 #   Linux:   tokenfile-<version>-Linux.tar.gz, the install tree (its
 #            tokenfile.pc finds its prefix wherever it is unpacked), and
-#            tokenfile_<version>_<arch>.deb, for a build configured with
+#            libtokenfile1, libtokenfile-dev and libtokenfile1-dbgsym
+#            _<version>_<arch>.deb, for a build configured with
 #            -DCMAKE_INSTALL_PREFIX=/usr (the `package` preset) where
-#            dpkg-shlibdeps (dpkg-dev) computes its Depends.
+#            dpkg-shlibdeps (dpkg-dev) computes their Depends.
 #   Windows: cmake/packaging_windows.cmake adds the win64 or win32 zip.
 # Needs the install rules (TOKENFILE_INSTALL).
 
@@ -23,8 +24,8 @@ set(CPACK_GENERATOR TGZ)
 set(tokenfile_debian OFF)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # The packaged library is stripped (Debian's policy); the one with its
-    # debug information stays in the build tree. (CPack's -dbgsym package is
-    # left out: its md5sums name the staging folder.)
+    # debug information stays in the build tree, and the .debs carry it as
+    # libtokenfile1-dbgsym.
     set(CPACK_STRIP_FILES ON)
     find_program(TOKENFILE_DPKG_SHLIBDEPS dpkg-shlibdeps)
     find_program(TOKENFILE_GZIP gzip)
@@ -40,12 +41,12 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         include(${CMAKE_CURRENT_LIST_DIR}/packaging_debian.cmake)
     endif()
 endif()
-# Every install tree names its licence: Debian's copyright file holds it
-# there, the licence file itself elsewhere (the Windows kit places its own).
-if(NOT tokenfile_debian AND NOT WIN32)
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+# The install tree's documents; the .debs put their own (copyright,
+# changelog) in their place, and the Windows kit places its own.
+if(NOT WIN32)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        COMPONENT Runtime)
+        COMPONENT Documentation)
 endif()
 
 if(WIN32 AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)

@@ -1,42 +1,14 @@
-# The .deb, included from packaging.cmake for a /usr build on a machine with
-# dpkg-dev. Its files are the install tree under Debian's multiarch library
-# folder (GNUInstallDirs gives lib/<arch> for the /usr prefix), plus the
-# copyright and changelog files that Debian's policy asks for.
+# The .debs, included from packaging.cmake for a /usr build on a machine with
+# dpkg-dev: libtokenfile1, libtokenfile-dev and libtokenfile1-dbgsym, made by
+# cmake/debian/make_debs.cmake after CPack's .tar.gz, from the install
+# components (Runtime, Development) under Debian's multiarch library folder
+# (GNUInstallDirs gives lib/<arch> for the /usr prefix). The Debian-only files
+# (copyright, changelog) go into the .debs alone, never into the install tree.
 
-list(APPEND CPACK_GENERATOR DEB)
-# tokenfile_<version>_<arch>.deb, Debian's own way of naming it.
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends from the libraries the shared library uses (libc6, libstdc++6,
-# libgcc-s1), as dpkg-shlibdeps finds them; and a shlibs file, so packages
-# built against this one depend on it in turn.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_PACKAGE_DESCRIPTION
-    "tokenfile gives a host program sequential, token-level access to plain text
-files through six C calls: open a file by name, read whole lines, unsigned
-integers or unsigned real numbers one call per item, close it, and fetch a
-one-line explanation of the last failure.
+find_program(TOKENFILE_DPKG_DEB dpkg-deb REQUIRED)
+execute_process(COMMAND dpkg --print-architecture
+    OUTPUT_VARIABLE tokenfile_deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
 
-This package holds the shared library, its header, the CMake package
-(find_package(tokenfile)) and the pkg-config file.")
-# The loader's cache is refreshed by libc's ldconfig trigger, not by
-# maintainer scripts (the empty postinst and postrm keep CPack from writing
-# scripts that call ldconfig). The symbols file lets packages built against
-# this one depend on the version that brought the calls they use; it is made
-# with the export files (export_files.cmake).
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    "${CMAKE_CURRENT_LIST_DIR}/debian/triggers"
-    "${CMAKE_CURRENT_LIST_DIR}/debian/postinst"
-    "${CMAKE_CURRENT_LIST_DIR}/debian/postrm"
-    "${TOKENFILE_SYMBOLS_FILE}")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# dpkg-deb's default (xz) for the payload; files owned by root.
-set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-
-set(tokenfile_doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/tokenfile")
 set(tokenfile_debian_dir "${PROJECT_BINARY_DIR}/debian")
 file(MAKE_DIRECTORY "${tokenfile_debian_dir}")
 
@@ -59,25 +31,21 @@ string(REGEX REPLACE "\n$" "" TOKENFILE_DEBIAN_LICENSE_TEXT "${TOKENFILE_DEBIAN_
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in
     "${tokenfile_debian_dir}/copyright" @ONLY)
 
-# changelog.gz: a package without a Debian revision is native, so its
-# changelog is in Debian's format. The entry's date is the time of configure,
-# or SOURCE_DATE_EPOCH when that is set, for a reproducible package.
-string(TIMESTAMP TOKENFILE_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in
-    "${tokenfile_debian_dir}/changelog" @ONLY)
-execute_process(
-    COMMAND "${TOKENFILE_GZIP}" -9 -n -f -k "${tokenfile_debian_dir}/changelog"
-    RESULT_VARIABLE tokenfile_gzip_status)
-if(NOT tokenfile_gzip_status EQUAL 0)
-    message(FATAL_ERROR "gzip of ${tokenfile_debian_dir}/changelog failed")
-endif()
+# A package without a Debian revision is native, so its changelog is in
+# Debian's format. The entry's date is the time of configure, or
+# SOURCE_DATE_EPOCH when that is set, for a reproducible package.
+string(TIMESTAMP tokenfile_debian_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
-install(FILES "${tokenfile_debian_dir}/copyright" "${tokenfile_debian_dir}/changelog.gz"
-    DESTINATION "${tokenfile_doc_dir}"
-    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-    COMPONENT Runtime)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
-    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"
-    RENAME tokenfile
-    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-    COMPONENT Runtime)
+# What the script needs, passed through CPack's configuration.
+set(CPACK_TOKENFILE_BINARY_DIR "${PROJECT_BINARY_DIR}")
+set(CPACK_TOKENFILE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_TOKENFILE_MULTIARCH "${CMAKE_LIBRARY_ARCHITECTURE}")
+set(CPACK_TOKENFILE_SOVERSION "${PROJECT_VERSION_MAJOR}")
+set(CPACK_TOKENFILE_DEB_ARCH "${tokenfile_deb_arch}")
+set(CPACK_TOKENFILE_DPKG_DEB "${TOKENFILE_DPKG_DEB}")
+set(CPACK_TOKENFILE_DPKG_SHLIBDEPS "${TOKENFILE_DPKG_SHLIBDEPS}")
+set(CPACK_TOKENFILE_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_TOKENFILE_STRIP "${CMAKE_STRIP}")
+set(TOKENFILE_DEBIAN_DATE "${tokenfile_debian_date}")
+set(CPACK_TOKENFILE_DEBIAN_DATE "${tokenfile_debian_date}")
+list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/debian/make_debs.cmake")

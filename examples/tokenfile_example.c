@@ -213,7 +213,10 @@ static void readLines(const struct tokenfile *api, int32_t handle)
 
 int main(int argc, char **argv)
 {
-    /* The host's locale decides how file names and output are converted. */
+    /* The name in argv is in the locale's multibyte encoding (UTF-8 on most
+     * systems). A program starts in the "C" locale, where mbstowcs knows only
+     * ASCII and a name such as "dätä.txt" does not convert; setlocale(LC_ALL,
+     * "") takes the user's locale, for the name and for the output. */
     setlocale(LC_ALL, "");
     if (argc != 2) {
         fprintf(stderr, "usage: %s FILE\n", argv[0]);
@@ -225,7 +228,8 @@ int main(int argc, char **argv)
     }
 
     wchar_t name[1024];
-    if (mbstowcs(name, argv[1], sizeof name / sizeof name[0]) >= sizeof name / sizeof name[0]) {
+    size_t converted = mbstowcs(name, argv[1], sizeof name / sizeof name[0]);
+    if (converted == (size_t)-1 || converted >= sizeof name / sizeof name[0]) {
         printf("cannot convert the file name %s\n", argv[1]);
         return 1;
     }

@@ -15,7 +15,11 @@
 #   tarball       unpack the .tar.gz anywhere and build and run both consumers
 #   deb           check the .deb's control fields and files, unpack it and
 #                 build and run both consumers against its tree
-#   lintian       run lintian on the .deb; fails on errors
+#   static_shared build and run both consumers against the static library
+#                 that the shared build installs beside the shared one
+#   removal       install the .debs into a scratch root with its own dpkg
+#                 database, remove them with dpkg -r and find nothing left
+#   lintian       run lintian on the .debs; fails on errors and warnings
 # Other variables: BUILD_DIR, SOURCE_DIR, CONFIG, WORK_DIR, CONSUMERS_DIR, LIBDIR,
 # INCLUDEDIR, MULTIARCH, VERSION, SOVERSION, GENERATOR, MAKE_PROGRAM,
 # C_COMPILER, CXX_COMPILER, GNU_MAKE, PKG_CONFIG, DPKG_DEB, LINTIAN.
@@ -114,6 +118,38 @@ function(consume_with_pkg_config name pcdir sysroot libdir)
     expect_consumer_output("${build}/consumer" "${libdir}")
 endfunction()
 
+# What every install tree holds beside the libraries: the documents, the
+# manual pages (one a call) and the examples' sources.
+set(documents share/doc/tokenfile/LICENSE share/doc/tokenfile/README.md share/doc/tokenfile/CHANGELOG.md)
+include("${SOURCE_DIR}/cmake/exports.cmake")
+set(man_pages share/man/man3/tokenfile.3)
+foreach(call IN LISTS TOKENFILE_EXPORTS)
+    list(APPEND man_pages share/man/man3/${call}.3)
+endforeach()
+set(examples share/doc/tokenfile/examples/tokenfile_example.c
+    share/doc/tokenfile/examples/tokenfile_linked_example.c share/doc/tokenfile/examples/sample.txt)
+
+# The static library offers the calls and nothing else of ours: besides
+# them its one object defines as global only the standard library's template
+# code (C++ names in std), which must stay mergeable with the program's.
+function(require_static_library_interface archive)
+    execute_process(COMMAND ${CMAKE_COMMAND} -DNM=nm "-DARCHIVE=${archive}"
+            -P "${SOURCE_DIR}/cmake/check_static_library.cmake"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${output}")
+    endif()
+endfunction()
+
+# Both consumers, C++ and C, with find_package's tokenfile::tokenfile_static,
+# and the C one with `pkg-config --static` in a fully static program.
+function(consume_static_library name package_prefix pcdir sysroot)
+    consume_with_find_package(${name}_find_package "${package_prefix}" "" -DTOKENFILE_LINK_STATIC=ON)
+    consume_with_find_package(${name}_find_package_c "${package_prefix}" ""
+        -DTOKENFILE_LINK_STATIC=ON -DTOKENFILE_C_CONSUMER=ON)
+    consume_with_pkg_config(${name}_pkg_config "${pcdir}" "${sysroot}" "" "PKG_CONFIG_FLAGS=--static" "LDFLAGS=-static")
+endfunction()
+
 function(require_no_internal_files base)
     file(GLOB_RECURSE stray RELATIVE "${base}" "${base}/*tokenfile_core*" ${ARGN})
     if(stray)
@@ -135,10 +171,12 @@ if(STEP STREQUAL "install")
         "${LIBDIR}/cmake/tokenfile/tokenfileConfigVersion.cmake"
         "${LIBDIR}/cmake/tokenfile/tokenfileTargets.cmake"
         "${LIBDIR}/pkgconfig/tokenfile.pc"
-        share/doc/tokenfile/LICENSE)
+        "${LIBDIR}/libtokenfile.a"
+        ${documents} ${man_pages} ${examples})
     require_library_links("${prefix}/${LIBDIR}")
     # The static core is for the tests only.
-    require_no_internal_files("${prefix}" "${prefix}/*.a")
+    require_no_internal_files("${prefix}")
+    require_static_library_interface("${prefix}/${LIBDIR}/libtokenfile.a")
     require_pc_prefix("${prefix}/${LIBDIR}" "${install_prefix}")
     # The header's folder, once.
     file(READ "${prefix}/${LIBDIR}/cmake/tokenfile/tokenfileTargets.cmake" targets)
@@ -149,6 +187,9 @@ if(STEP STREQUAL "install")
 
 elseif(STEP STREQUAL "find_package")
     consume_with_find_package(find_package "${prefix}" "${prefix}/${LIBDIR}")
+
+elseif(STEP STREQUAL "static_shared")
+    consume_static_library(static_shared "${prefix}" "${prefix}/${LIBDIR}/pkgconfig" "${root}")
 
 elseif(STEP STREQUAL "subproject")
     # A parent's setting of the switch never makes our warnings its errors.
@@ -192,14 +233,9 @@ elseif(STEP STREQUAL "static")
         -DTOKENFILE_BUILD_BENCH=OFF "-DCMAKE_INSTALL_PREFIX=${install_prefix}")
     run(${CMAKE_COMMAND} --build "${build}" --parallel 4)
     run(${CMAKE_COMMAND} -E env "DESTDIR=${static_root}" ${CMAKE_COMMAND} --install "${build}")
-    require_files("${static_prefix}" "${LIBDIR}/libtokenfile.a" "${INCLUDEDIR}/tokenfile.h"
-        share/doc/tokenfile/LICENSE)
+    require_files("${static_prefix}" "${LIBDIR}/libtokenfile.a" "${INCLUDEDIR}/tokenfile.h" ${documents})
     require_no_internal_files("${static_prefix}" "${static_prefix}/*.so*")
-    # Link-time code would bind the users' links to our compiler's version.
-    file(STRINGS "${static_prefix}/${LIBDIR}/libtokenfile.a" lto REGEX "\\.gnu\\.lto_" LIMIT_COUNT 1)
-    if(lto)
-        message(FATAL_ERROR "libtokenfile.a holds link-time (LTO) code")
-    endif()
+    require_static_library_interface("${static_prefix}/${LIBDIR}/libtokenfile.a")
     # No shared library to load: the consumers run on what they linked.
     consume_with_find_package(static_find_package "${static_prefix}" "" -DTOKENFILE_EXPECT_STATIC=ON)
     # A C project has no C++ runtime of its own to link.
@@ -207,6 +243,8 @@ elseif(STEP STREQUAL "static")
         -DTOKENFILE_EXPECT_STATIC=ON -DTOKENFILE_C_CONSUMER=ON)
     consume_with_pkg_config(static_pkg_config "${static_prefix}/${LIBDIR}/pkgconfig" "${static_root}" ""
         "CPPFLAGS=-DTOKENFILE_EXPECT_STATIC")
+    # The name the shared install gives the static library works here too.
+    consume_with_find_package(static_find_package_static_name "${static_prefix}" "" -DTOKENFILE_LINK_STATIC=ON)
 
 elseif(STEP STREQUAL "package")
     file(REMOVE_RECURSE "${package_build}")
@@ -225,53 +263,156 @@ elseif(STEP STREQUAL "tarball")
     set(tree "${unpacked}/tokenfile-${VERSION}-Linux")
     set(libdir "${tree}/lib/${MULTIARCH}")
     require_library_links("${libdir}")
-    require_files("${tree}" include/tokenfile.h share/doc/tokenfile/copyright)
+    require_files("${tree}" include/tokenfile.h lib/${MULTIARCH}/libtokenfile.a ${documents} ${man_pages} ${examples})
+    # Nothing of the Debian packages.
+    file(GLOB_RECURSE debian RELATIVE "${tree}" "${tree}/*copyright*" "${tree}/*changelog*" "${tree}/*lintian*"
+        "${tree}/*.gz")
+    if(debian)
+        message(FATAL_ERROR "the .tar.gz holds Debian's files: ${debian}")
+    endif()
     consume_with_find_package(tarball_find_package "${tree}" "${libdir}")
     consume_with_pkg_config(tarball_pkg_config "${libdir}/pkgconfig" "" "${libdir}")
+    consume_static_library(tarball_static "${tree}" "${libdir}/pkgconfig" "")
 
 elseif(STEP STREQUAL "deb")
-    file(GLOB deb "${package_build}/tokenfile_${VERSION}_*.deb")
     execute_process(COMMAND dpkg --print-architecture
         OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT deb STREQUAL "${package_build}/tokenfile_${VERSION}_${arch}.deb")
-        message(FATAL_ERROR "expected one .deb for ${arch}, found '${deb}'")
+    file(GLOB debs RELATIVE "${package_build}" "${package_build}/*.deb")
+    list(SORT debs)
+    set(expected libtokenfile-dev_${VERSION}_${arch}.deb libtokenfile${SOVERSION}-dbgsym_${VERSION}_${arch}.deb
+        libtokenfile${SOVERSION}_${VERSION}_${arch}.deb)
+    if(NOT debs STREQUAL expected)
+        message(FATAL_ERROR "expected the .debs '${expected}', found '${debs}'")
     endif()
-    foreach(field Package Version Architecture Depends)
-        execute_process(COMMAND ${DPKG_DEB} --field "${deb}" ${field}
-            OUTPUT_VARIABLE ${field} OUTPUT_STRIP_TRAILING_WHITESPACE)
-    endforeach()
-    if(NOT Package STREQUAL "tokenfile" OR NOT Version STREQUAL VERSION OR NOT Architecture STREQUAL arch)
-        message(FATAL_ERROR "control fields: Package '${Package}' Version '${Version}' Architecture '${Architecture}'")
-    endif()
-    # Computed from what the library links: the C and C++ runtimes.
-    if(NOT Depends MATCHES "(^|, )libc6 \\(>= [0-9.]+\\)" OR NOT Depends MATCHES "libstdc\\+\\+6")
-        message(FATAL_ERROR "Depends '${Depends}' lacks the C or C++ runtime")
-    endif()
-
+    set(runtime libtokenfile${SOVERSION})
+    # Package: the fields that must be, and what its files may be.
+    set(fields_${runtime} "Multi-Arch: same" "Section: libs")
+    set(fields_libtokenfile-dev "Multi-Arch: same" "Section: libdevel" "Depends: ${runtime} (= ${VERSION})")
+    set(fields_${runtime}-dbgsym "Multi-Arch: same" "Section: debug" "Depends: ${runtime} (= ${VERSION})")
+    set(files_${runtime} "^usr/lib/${MULTIARCH}/libtokenfile\\.so\\.${SOVERSION}(\\.[0-9.]+)?$|^usr/share/doc/${runtime}/")
+    set(files_libtokenfile-dev "^usr/include/|^usr/lib/${MULTIARCH}/(libtokenfile\\.(so|a)|pkgconfig/|cmake/)|^usr/share/(man/man3|doc/libtokenfile-dev)/")
+    set(files_${runtime}-dbgsym "^usr/lib/debug/\\.build-id/|^usr/share/doc/${runtime}-dbgsym$")
     set(unpacked "${WORK_DIR}/deb_root")
     file(REMOVE_RECURSE "${unpacked}")
-    run(${DPKG_DEB} --extract "${deb}" "${unpacked}")
+    foreach(package ${runtime} libtokenfile-dev ${runtime}-dbgsym)
+        set(deb "${package_build}/${package}_${VERSION}_${arch}.deb")
+        execute_process(COMMAND ${DPKG_DEB} --field "${deb}" OUTPUT_VARIABLE control)
+        foreach(field "Package: ${package}" "Version: ${VERSION}" "Architecture: ${arch}" ${fields_${package}})
+            string(FIND "${control}" "\n${field}\n" at)
+            string(FIND "${control}" "${field}\n" first)
+            if(at LESS 0 AND NOT first EQUAL 0)
+                message(FATAL_ERROR "${package}: no '${field}' in\n${control}")
+            endif()
+        endforeach()
+        execute_process(COMMAND ${DPKG_DEB} --contents "${deb}" OUTPUT_VARIABLE listing)
+        string(REGEX MATCHALL "\\./[^\n]*[^/\n](\n|$)" entries "${listing}")
+        foreach(entry IN LISTS entries)
+            string(REGEX REPLACE "^\\./| -> .*|\n" "" entry "${entry}")
+            if(NOT entry MATCHES "${files_${package}}")
+                message(FATAL_ERROR "${package} holds ${entry}")
+            endif()
+        endforeach()
+        execute_process(COMMAND ${DPKG_DEB} --control "${deb}" "${WORK_DIR}/control_${package}")
+        file(GLOB scripts "${WORK_DIR}/control_${package}/*inst" "${WORK_DIR}/control_${package}/*rm")
+        if(scripts)
+            message(FATAL_ERROR "${package} has maintainer scripts: ${scripts}")
+        endif()
+        run(${DPKG_DEB} --extract "${deb}" "${unpacked}")
+    endforeach()
+    # Computed from what the library links: the C and C++ runtimes.
+    execute_process(COMMAND ${DPKG_DEB} --field "${package_build}/${runtime}_${VERSION}_${arch}.deb" Depends
+        OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT depends MATCHES "(^|, )libc6 \\(>= [0-9.]+\\)" OR NOT depends MATCHES "libstdc\\+\\+6")
+        message(FATAL_ERROR "Depends '${depends}' lacks the C or C++ runtime")
+    endif()
+    foreach(file shlibs symbols triggers)
+        require_files("${WORK_DIR}/control_${runtime}" ${file})
+    endforeach()
+
     set(libdir "${unpacked}/usr/lib/${MULTIARCH}")
     require_library_links("${libdir}")
+    string(REGEX REPLACE "share/doc/tokenfile/examples/" "share/doc/libtokenfile-dev/examples/" dev_examples "${examples}")
+    string(REGEX REPLACE "\\.3(;|$)" ".3.gz\\1" dev_man_pages "${man_pages}")
     require_files("${unpacked}/usr"
         include/tokenfile.h
+        lib/${MULTIARCH}/libtokenfile.a
         lib/${MULTIARCH}/cmake/tokenfile/tokenfileConfig.cmake
-        share/doc/tokenfile/changelog.gz)
+        ${dev_examples} ${dev_man_pages})
+    # Each doc folder holds what its changelog points to.
+    foreach(package ${runtime} libtokenfile-dev)
+        set(doc "${unpacked}/usr/share/doc/${package}")
+        require_files("${doc}" copyright changelog.gz CHANGELOG.md.gz)
+        file(STRINGS "${doc}/copyright" format LIMIT_COUNT 1)
+        if(NOT format STREQUAL "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+            message(FATAL_ERROR "copyright is not in Debian's machine-readable format: ${format}")
+        endif()
+        execute_process(COMMAND gzip -dc "${doc}/changelog.gz" OUTPUT_VARIABLE changelog)
+        if(NOT changelog MATCHES "CHANGELOG\\.md\\.gz next to this file")
+            message(FATAL_ERROR "${package}'s changelog points elsewhere:\n${changelog}")
+        endif()
+    endforeach()
+    # The debug information belongs to the packaged library.
+    execute_process(COMMAND readelf -n "${libdir}/libtokenfile.so.${VERSION}" OUTPUT_VARIABLE notes)
+    string(REGEX MATCH "Build ID: (..)([0-9a-f]+)" build_id "${notes}")
+    require_files("${unpacked}/usr/lib/debug/.build-id/${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}.debug")
     require_pc_prefix("${libdir}" "/usr")
-    file(STRINGS "${unpacked}/usr/share/doc/tokenfile/copyright" format LIMIT_COUNT 1)
-    if(NOT format STREQUAL "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
-        message(FATAL_ERROR "copyright is not in Debian's machine-readable format: ${format}")
-    endif()
     consume_with_find_package(deb_find_package "${unpacked}/usr" "${libdir}")
     consume_with_pkg_config(deb_pkg_config "${libdir}/pkgconfig" "${unpacked}" "${libdir}")
+    consume_static_library(deb_static "${unpacked}/usr" "${libdir}/pkgconfig" "${unpacked}")
+
+elseif(STEP STREQUAL "removal")
+    # A root of our own with its own dpkg database: the machine's packages
+    # are never touched, whoever runs the test. Not as root, dpkg needs
+    # fakeroot to give the files their owner.
+    set(dpkg_root "${WORK_DIR}/dpkg_root")
+    file(REMOVE_RECURSE "${dpkg_root}")
+    file(MAKE_DIRECTORY "${dpkg_root}/var/lib/dpkg/info" "${dpkg_root}/var/lib/dpkg/updates")
+    file(TOUCH "${dpkg_root}/var/lib/dpkg/status" "${dpkg_root}/var/lib/dpkg/available")
+    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(dpkg dpkg "--root=${dpkg_root}" --force-depends --force-not-root --log=/dev/null)
+    if(NOT uid STREQUAL "0")
+        find_program(FAKEROOT fakeroot)
+        if(NOT FAKEROOT)
+            message("-- skipped: dpkg needs root or fakeroot to install into a scratch root")
+            return()
+        endif()
+        list(PREPEND dpkg "${FAKEROOT}")
+    endif()
+    file(GLOB debs "${package_build}/*.deb")
+    set(packages libtokenfile${SOVERSION} libtokenfile-dev libtokenfile${SOVERSION}-dbgsym)
+    run(${dpkg} --install ${debs})
+    foreach(package IN LISTS packages)
+        execute_process(COMMAND dpkg "--root=${dpkg_root}" --status ${package} OUTPUT_VARIABLE status)
+        if(NOT status MATCHES "\nStatus: install ok installed\n")
+            message(FATAL_ERROR "${package} not installed:\n${status}")
+        endif()
+    endforeach()
+    require_files("${dpkg_root}/usr" include/tokenfile.h lib/${MULTIARCH}/libtokenfile.so.${SOVERSION})
+    run(${dpkg} --remove ${packages})
+    foreach(package IN LISTS packages)
+        execute_process(COMMAND dpkg "--root=${dpkg_root}" --status ${package}
+            RESULT_VARIABLE result OUTPUT_VARIABLE status ERROR_VARIABLE status)
+        if(result EQUAL 0 OR NOT status MATCHES "is not installed")
+            message(FATAL_ERROR "${package} after dpkg -r:\n${status}")
+        endif()
+    endforeach()
+    file(GLOB_RECURSE left LIST_DIRECTORIES true RELATIVE "${dpkg_root}" "${dpkg_root}/*")
+    list(FILTER left EXCLUDE REGEX "^var(/lib(/dpkg(/.*)?)?)?$")
+    if(left)
+        message(FATAL_ERROR "left after dpkg -r: ${left}")
+    endif()
 
 elseif(STEP STREQUAL "lintian")
-    file(GLOB deb "${package_build}/tokenfile_${VERSION}_*.deb")
-    execute_process(COMMAND ${LINTIAN} --fail-on error --pedantic "${deb}"
+    file(GLOB debs "${package_build}/*.deb")
+    list(LENGTH debs count)
+    if(NOT count EQUAL 3)
+        message(FATAL_ERROR "expected three .debs, found '${debs}'")
+    endif()
+    execute_process(COMMAND ${LINTIAN} --fail-on error,warning --pedantic ${debs}
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     message("${output}")
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "lintian failed (${result}) on ${deb}")
+    if(NOT result EQUAL 0 OR output MATCHES "(^|\n)[EW]: ")
+        message(FATAL_ERROR "lintian failed (${result}) on ${debs}")
     endif()
 
 else()

@@ -7,6 +7,9 @@
 #   debugger        let gdb load the packaged DLL and find, through the debug
 #                   link, the lines of the calls and the trace switch
 #   find_package    build a MinGW CMake project against the unpacked kit
+#   static          build the C++ and the C consumer against the kit's
+#                   libtokenfile.a (tokenfile::tokenfile_static), and the C
+#                   one with the compiler alone; they run with no DLL
 #   import_library  build a C program against the kit's import library with
 #                   the compiler alone, as the README says
 #   msvc            build a program of the MSVC ABI with clang and lld-link
@@ -16,7 +19,7 @@
 #                   against the kit's CMake package, which must refuse it
 # The consumers run under Wine with the packaged DLL copied next to them.
 # Other variables: BUILD_DIR, SOURCE_DIR, WORK_DIR, VERSION, CPACK, OBJDUMP,
-# EMULATOR, VERSION_READER, GDB, GENERATOR, MAKE_PROGRAM, TOOLCHAIN_FILE,
+# EMULATOR, VERSION_READER, GDB, NM, GENERATOR, MAKE_PROGRAM, TOOLCHAIN_FILE,
 # C_COMPILER, CLANG, LLD_LINK, DLLTOOL, MINGW_INCLUDE; and for the kit's
 # bitness KIT_SYSTEM (win64, win32), CLANG_TARGET and DLLTOOL_MACHINE (the
 # machine of the hosts' system import libraries).
@@ -84,6 +87,7 @@ if(STEP STREQUAL "package")
         lib/cmake/tokenfile/tokenfileConfigVersion.cmake
         lib/cmake/tokenfile/tokenfileTargets-relwithdebinfo.cmake
         lib/cmake/tokenfile/tokenfileTargets.cmake
+        lib/libtokenfile.a
         lib/libtokenfile.dll.a
         lib/pkgconfig/tokenfile.pc
         lib/tokenfile.def
@@ -166,6 +170,42 @@ elseif(STEP STREQUAL "find_package")
     run("${CMAKE_COMMAND}" --build "${build}" --target consumer)
     place_dll_next_to("${build}/consumer.exe")
     expect_consumer_output("${build}/consumer.exe")
+
+elseif(STEP STREQUAL "static")
+    run("${CMAKE_COMMAND}" "-DNM=${NM}" "-DARCHIVE=${kit}/lib/libtokenfile.a"
+        -P "${SOURCE_DIR}/cmake/check_static_library.cmake")
+    set(options -G "${GENERATOR}" "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
+        "-Dtokenfile_DIR=${kit}/lib/cmake/tokenfile" "-DTOKENFILE_EXPECTED_VERSION=${VERSION}"
+        -DTOKENFILE_LINK_STATIC=ON)
+    if(MAKE_PROGRAM)
+        list(APPEND options "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+    endif()
+    foreach(language CXX C)
+        set(build "${WORK_DIR}/static_${language}_build")
+        file(REMOVE_RECURSE "${build}")
+        set(language_options)
+        if(language STREQUAL "C")
+            set(language_options -DTOKENFILE_C_CONSUMER=ON)
+        endif()
+        run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/packaging/install/find_package_consumer" -B "${build}"
+            ${options} ${language_options})
+        run("${CMAKE_COMMAND}" --build "${build}" --target consumer)
+        expect_consumer_output("${build}/consumer.exe")
+    endforeach()
+    # The compiler alone: the archive by its name (-ltokenfile would take the
+    # import library), TOKENFILE_STATIC, and the C++ runtime.
+    set(build "${WORK_DIR}/static_compiler_build")
+    file(REMOVE_RECURSE "${build}")
+    file(MAKE_DIRECTORY "${build}")
+    run("${C_COMPILER}" -std=c11 -Wall -Wextra -Werror -DTOKENFILE_STATIC -DTOKENFILE_EXPECT_STATIC
+        "${SOURCE_DIR}/tests/packaging/install/pkg_config_consumer/consumer.c"
+        "-I${kit}/include" "${kit}/lib/libtokenfile.a" -static -lstdc++ -o "${build}/consumer.exe")
+    expect_consumer_output("${build}/consumer.exe")
+    # A program that links the library exports nothing of it.
+    execute_process(COMMAND "${OBJDUMP}" -p "${build}/consumer.exe" OUTPUT_VARIABLE headers)
+    if(headers MATCHES "openFileHandle")
+        message(FATAL_ERROR "consumer.exe exports or imports openFileHandle:\n${headers}")
+    endif()
 
 elseif(STEP STREQUAL "import_library")
     set(build "${WORK_DIR}/import_library_build")
