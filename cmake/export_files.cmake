@@ -13,20 +13,43 @@ include(${CMAKE_CURRENT_LIST_DIR}/exports.cmake)
 
 # Each file's lines, joined with line feeds (the map's lines end in ";",
 # at which a CMake list would split them); the templates end the last line.
+# The map's first node holds the first release's calls and makes every
+# other symbol local; each later node follows it, inheriting the one before.
 set(tokenfile_def_exports)
 set(tokenfile_map_exports)
+set(tokenfile_map_later_nodes)
 foreach(call IN LISTS TOKENFILE_EXPORTS)
     string(APPEND tokenfile_def_exports "    ${call}\n")
-    string(APPEND tokenfile_map_exports "    ${call};\n")
+    if(TOKENFILE_EXPORT_NODE_OF_${call} STREQUAL TOKENFILE_EXPORT_NODE)
+        string(APPEND tokenfile_map_exports "    ${call};\n")
+    endif()
 endforeach()
-# Debian's order: the calls by name, then the version node itself.
+set(tokenfile_previous_node ${TOKENFILE_EXPORT_NODE})
+foreach(node IN LISTS TOKENFILE_EXPORT_NODES)
+    if(node STREQUAL TOKENFILE_EXPORT_NODE)
+        continue()
+    endif()
+    string(APPEND tokenfile_map_later_nodes "\n${node} {\n  global:\n")
+    foreach(call IN LISTS TOKENFILE_EXPORTS)
+        if(TOKENFILE_EXPORT_NODE_OF_${call} STREQUAL node)
+            string(APPEND tokenfile_map_later_nodes "    ${call};\n")
+        endif()
+    endforeach()
+    string(APPEND tokenfile_map_later_nodes "} ${tokenfile_previous_node};")
+    set(tokenfile_previous_node ${node})
+endforeach()
+# Debian's order: the calls by name, then the version nodes.
 set(tokenfile_debian_symbols)
 set(tokenfile_sorted_exports ${TOKENFILE_EXPORTS})
 list(SORT tokenfile_sorted_exports)
 foreach(call IN LISTS tokenfile_sorted_exports)
-    string(APPEND tokenfile_debian_symbols " ${call}@${TOKENFILE_EXPORT_NODE} ${TOKENFILE_EXPORT_SINCE_${call}}\n")
+    string(APPEND tokenfile_debian_symbols
+        " ${call}@${TOKENFILE_EXPORT_NODE_OF_${call}} ${TOKENFILE_EXPORT_SINCE_${call}}\n")
 endforeach()
-string(APPEND tokenfile_debian_symbols " ${TOKENFILE_EXPORT_NODE}@${TOKENFILE_EXPORT_NODE} ${TOKENFILE_EXPORT_NODE_SINCE}")
+foreach(node IN LISTS TOKENFILE_EXPORT_NODES)
+    string(APPEND tokenfile_debian_symbols " ${node}@${node} ${TOKENFILE_EXPORT_NODE_SINCE_${node}}\n")
+endforeach()
+string(REGEX REPLACE "\n$" "" tokenfile_debian_symbols "${tokenfile_debian_symbols}")
 string(REGEX REPLACE "\n$" "" tokenfile_def_exports "${tokenfile_def_exports}")
 string(REGEX REPLACE "\n$" "" tokenfile_map_exports "${tokenfile_map_exports}")
 

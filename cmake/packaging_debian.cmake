@@ -16,7 +16,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_PACKAGE_DESCRIPTION
     "tokenfile gives a host program sequential, token-level access to plain text
-files through six C calls: open a file by name, read whole lines, unsigned
+files through seven C calls: open a file by name, read whole lines, unsigned
 integers or unsigned real numbers one call per item, close it, and fetch a
 one-line explanation of the last failure.
 
