@@ -173,6 +173,18 @@ int raceRun(const library& api, const fileSet& files, int rounds, std::size_t bu
               [&image, &limitBuffer] { return linesLimit(image, limitBuffer.data(), limitBuffer.size()); },
               role::limit}});
     };
+    // Each reader on the same text in three encodings: UTF-16 against UTF-8
+    // as its limit (the target: at least half its speed), and UTF-8 with a mark.
+    auto encodingRace = [&](const char* reader, const fs::path& plain, const encodedCopies& copies,
+                            const std::function<tally(const fs::path&)>& read) {
+        return readerRace(reader, copies.utf16, 0.5,
+                          {{"UTF-16LE with a mark", [read, copies] { return read(copies.utf16); }, role::ours},
+                           {"UTF-8", [read, plain] { return read(plain); }, role::limit},
+                           {"UTF-8 with a mark", [read, copies] { return read(copies.markedUtf8); }}});
+    };
+    const auto integers = [&api](const fs::path& file) { return oursIntegers(api, file); };
+    const auto reals = [&api](const fs::path& file) { return oursReals(api, file); };
+    const auto lines = [&api, &buffer](const fs::path& file) { return oursLines(api, file, buffer); };
     std::vector<readerRace> races{
         integerRace("integers", files.integers, integerImage, 0.85),
         integerRace("digits", files.digits, digitImage, 0.6),
@@ -184,6 +196,10 @@ int raceRun(const library& api, const fileSet& files, int rounds, std::size_t bu
         lineRace("integer lines", files.integers, integerImage),
         lineRace("short lines", files.shortLines, shortImage),
         lineRace("long lines", files.longLines, longImage),
+        encodingRace("encodings: getInt", files.integers, files.integersEncoded, integers),
+        encodingRace("encodings: getDouble", files.reals, files.realsEncoded, reals),
+        encodingRace("encodings: getLine, short lines", files.shortLines, files.shortLinesEncoded, lines),
+        encodingRace("encodings: getLine, long lines", files.longLines, files.longLinesEncoded, lines),
     };
     std::erase_if(races, [&](const readerRace& race) { return std::string(race.reader).rfind(only, 0) != 0; });
     std::printf("%d rounds, interleaved, best of each; line buffer %zu characters; C runtime %s\n", rounds, bufferSize,

@@ -4,6 +4,7 @@
 // encodings' names; a named encoding against another mark.
 
 #include "boundary/file_table.h"
+#include "platform/cpu_features.h"
 #include "platform/encoding.h"
 #include "platform/input_stream.h"
 #include "support/library_calls.h"
@@ -179,6 +180,17 @@ struct content {
     std::vector<step> steps;
 };
 
+// `count` ASCII letters and digits, no two neighbours alike.
+std::wstring varied(std::size_t count)
+{
+    const std::wstring letters = L"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::wstring out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out += letters[i % letters.size()];
+    }
+    return out;
+}
+
 std::wstring padded(std::size_t count, const wchar_t* tail)
 {
     return std::wstring(count, L'p') + tail;
@@ -204,6 +216,9 @@ const content contents[] = {
      std::wstring(L"12\n3") + static_cast<wchar_t>(cutOff & 0xFFFF),
      {{step::integer, true, 12}}},
     {"empty", L"", {{step::integer, false}}},
+    {"letters above U+007F among long ASCII runs",
+     varied(40) + L"\u00E9" + varied(70) + L"\u00FF\u0080" + varied(20) + L"\n",
+     {}},
     {"characters across the block's edge", padded(inputStream::blockSize - 1, L"\u20AC\U0001F600\u00E9\n"), {}},
     {"characters across half the block's edge", padded(inputStream::blockSize / 2 - 1, L"\U0001F600\u20AC\n"), {}},
     {"CR LF across the block's edge", padded(inputStream::blockSize - 1, L"\r\nx\r\n"), {}},
@@ -271,10 +286,8 @@ void checkReaders(const std::wstring& file, const wchar_t* encoding, const conte
     EXPECT_EQ(closeFileHandle(handle), 1);
 }
 
-TEST(Encodings, EveryContentInEveryFormReadsTheSameByBothOpenCalls)
+void readTheTable(const scratchDir& dir, int& number)
 {
-    scratchDir dir;
-    int number = 0;
     for (const content& c : contents) {
         const std::u32string characters = charactersOf(c);
         for (const fileForm& f : forms) {
@@ -301,6 +314,21 @@ TEST(Encodings, EveryContentInEveryFormReadsTheSameByBothOpenCalls)
             }
         }
     }
+}
+
+// At every vector level of the UTF-16 transcoder's ASCII runs.
+TEST(Encodings, EveryContentInEveryFormReadsTheSameByBothOpenCalls)
+{
+    scratchDir dir;
+    int number = 0;
+    for (const platform::cpuLevel level : {platform::cpuLevel::sse2, platform::cpuLevel::avx2}) {
+        if (!platform::useLevel(level)) {
+            continue;
+        }
+        SCOPED_TRACE(level == platform::cpuLevel::sse2 ? "SSE2" : "AVX2");
+        readTheTable(dir, number);
+    }
+    platform::useLevel(platform::bestLevel());
 }
 
 // A named encoding wins over a mark of another: the bytes are taken by the
