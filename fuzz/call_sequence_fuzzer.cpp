@@ -189,9 +189,9 @@ private:
             std::optional<encoding> how;
         };
         static const namedEncoding names[] = {
-            {L"utf-8", encoding::utf8},       {L"UTF-16", encoding::utf16},      {L"utf_16_le", encoding::utf16le},
-            {L"utf-16be", encoding::utf16be}, {L"Latin-1", encoding::latin1},    {L"", encoding::byMark},
-            {nullptr, encoding::byMark},      {L"utf16le", std::nullopt},         {L"morse", std::nullopt},
+            {L"utf-8", encoding::utf8},       {L"UTF-16", encoding::utf16},   {L"utf_16_le", encoding::utf16le},
+            {L"utf-16be", encoding::utf16be}, {L"Latin-1", encoding::latin1}, {L"", encoding::byMark},
+            {nullptr, encoding::byMark},      {L"utf16le", std::nullopt},     {L"morse", std::nullopt},
         };
         const namedEncoding& named = names[which % std::size(names)];
         if (named.how && m_Model.openCount() >= openLimit) {
@@ -201,8 +201,8 @@ private:
         int32_t libraryHandle = -77;
         int32_t modelHandle = -77;
         const int32_t got = openFileHandleWithEncoding(name.c_str(), named.name, &libraryHandle);
-        const int32_t expected = m_Model.openFileHandleWithEncoding(
-            name, named.name != nullptr ? named.name : L"", named.how, true, &modelHandle);
+        const int32_t expected = m_Model.openFileHandleWithEncoding(name, named.name != nullptr ? named.name : L"",
+                                                                    named.how, true, &modelHandle);
         if (got != expected) {
             mismatch("openFileHandleWithEncoding", "result");
         }

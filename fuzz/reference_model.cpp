@@ -140,19 +140,15 @@ decodedText decodeAs(std::string_view bytes, encoding how)
             return decodeUtf16(bytes.substr(2), true);
         }
         return decodeAs(bytes, encoding::utf8);
-    case encoding::utf8:
-        return decodeUtf8(startsWith(bytes, utf8Mark) ? bytes.substr(3) : bytes);
+    case encoding::utf8: return decodeUtf8(startsWith(bytes, utf8Mark) ? bytes.substr(3) : bytes);
     case encoding::utf16:
         if (startsWith(bytes, beMark)) {
             return decodeUtf16(bytes.substr(2), true);
         }
         return decodeAs(bytes, encoding::utf16le);
-    case encoding::utf16le:
-        return decodeUtf16(startsWith(bytes, leMark) ? bytes.substr(2) : bytes, false);
-    case encoding::utf16be:
-        return decodeUtf16(startsWith(bytes, beMark) ? bytes.substr(2) : bytes, true);
-    case encoding::latin1:
-        break;
+    case encoding::utf16le: return decodeUtf16(startsWith(bytes, leMark) ? bytes.substr(2) : bytes, false);
+    case encoding::utf16be: return decodeUtf16(startsWith(bytes, beMark) ? bytes.substr(2) : bytes, true);
+    case encoding::latin1: break;
     }
     decodedText text;
     for (const char byte : bytes) {
@@ -163,8 +159,8 @@ decodedText decodeAs(std::string_view bytes, encoding how)
 
 referenceLibrary::referenceLibrary(std::string bytes)
 {
-    for (const encoding how : {encoding::byMark, encoding::utf8, encoding::utf16, encoding::utf16le,
-                               encoding::utf16be, encoding::latin1}) {
+    for (const encoding how :
+         {encoding::byMark, encoding::utf8, encoding::utf16, encoding::utf16le, encoding::utf16be, encoding::latin1}) {
         m_Texts.push_back(decodeAs(bytes, how));
     }
 }

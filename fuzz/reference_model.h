@@ -35,8 +35,7 @@ public:
     explicit referenceLibrary(std::string bytes);
 
     // The model is told whether the open succeeds; it does not touch files.
-    int32_t openFileHandle(const std::wstring& shownName, bool opens, int32_t* handle,
-                           encoding how = encoding::byMark);
+    int32_t openFileHandle(const std::wstring& shownName, bool opens, int32_t* handle, encoding how = encoding::byMark);
     // `how` is the named encoding's meaning, none for a name of no encoding.
     int32_t openFileHandleWithEncoding(const std::wstring& shownName, const std::wstring& shownEncoding,
                                        std::optional<encoding> how, bool opens, int32_t* handle);
