@@ -179,8 +179,16 @@ bool inputStream::readFirstBytes() noexcept
 
 bool inputStream::refillUtf16() noexcept
 {
-    const std::size_t room = makeRoom();
-    unsigned char* const out = m_Block + (m_Limit - m_Block);
+    // The block holds UTF-8 made here, which keeps no file offset's
+    // alignment: the unread bytes go to its front, leaving the most room.
+    const std::size_t kept = static_cast<std::size_t>(m_Limit - m_Next);
+    if (kept != 0 && m_Next != m_Block) {
+        std::memmove(m_Block, m_Next, kept);
+    }
+    m_Next = m_Block;
+    m_Limit = m_Block + kept;
+    const std::size_t room = blockSize - kept;
+    unsigned char* const out = m_Block + kept;
     for (;;) {
         std::size_t written = 0;
         if (m_File.held >= 0 && room != 0) {

@@ -154,18 +154,6 @@ decoded expectedReading(const std::u32string& text, const fileForm& f)
     return out;
 }
 
-std::vector<std::wstring> linesOf(const std::wstring& text)
-{
-    std::vector<std::wstring> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t feed = text.find(L'\n', at);
-        const std::size_t end = feed == std::wstring::npos ? text.size() : feed + 1;
-        lines.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return lines;
-}
-
 // One token call and what it gives.
 struct step {
     enum { integer, real, line } call;
@@ -257,8 +245,13 @@ void checkReaders(const std::wstring& file, const wchar_t* encoding, const conte
         EXPECT_EQ(opened, 1) << lastMessage();
         return handle;
     };
+    // In pieces where a line is longer than readAllLines' buffer.
     int32_t handle = open();
-    EXPECT_EQ(readAllLines(handle), linesOf(expected.text));
+    std::wstring lines;
+    for (const std::wstring& piece : readAllLines(handle)) {
+        lines += piece;
+    }
+    EXPECT_EQ(lines, expected.text);
     EXPECT_EQ(closeFileHandle(handle), 1);
 
     handle = open();
