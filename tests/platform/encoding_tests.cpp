@@ -449,7 +449,7 @@ TEST(Encodings, MarkIsNoCharacterToTheCounters)
         int32_t value = 0;
         EXPECT_EQ(getInt(handle, &value), 1);
         EXPECT_EQ(value, 12);
-        const fileInfo* record = fileTable[static_cast<std::size_t>(handle)];
+        const fileInfo* record = findRecord(handle);
         EXPECT_EQ(record->line(), 1);
         EXPECT_EQ(record->column(), 3);
         closeFileHandle(handle);
