@@ -174,10 +174,11 @@ int raceRun(const library& api, const fileSet& files, int rounds, std::size_t bu
               role::limit}});
     };
     // Each reader on the same text in three encodings: UTF-16 against UTF-8
-    // as its limit (the target: at least half its speed), and UTF-8 with a mark.
+    // as its limit (the target: at least half its speed), and UTF-8 with a
+    // mark. MB/s counts the text's bytes in UTF-8.
     auto encodingRace = [&](const char* reader, const fs::path& plain, const encodedCopies& copies,
                             const std::function<tally(const fs::path&)>& read) {
-        return readerRace(reader, copies.utf16, 0.5,
+        return readerRace(reader, plain, 0.5,
                           {{"UTF-16LE with a mark", [read, copies] { return read(copies.utf16); }, role::ours},
                            {"UTF-8", [read, plain] { return read(plain); }, role::limit},
                            {"UTF-8 with a mark", [read, copies] { return read(copies.markedUtf8); }}});
