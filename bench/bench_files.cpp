@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <utility>
 
 namespace bench {
 
@@ -36,6 +37,30 @@ void generate(const fs::path& path, std::uint64_t bytes, const std::function<voi
         written += chunk.size();
     }
     std::fclose(file);
+}
+
+// The copies of the ASCII text in `path`, beside it.
+encodedCopies encode(const fs::path& path)
+{
+    const encodedCopies copies{fs::path(path).replace_extension(".marked.txt"),
+                               fs::path(path).replace_extension(".utf16.txt")};
+    const std::string text = slurp(path);
+    std::string wide = "\xFF\xFE";
+    wide.reserve(2 * text.size() + 2);
+    for (const char c : text) {
+        wide += c;
+        wide += '\0';
+    }
+    for (const auto& [copy, bytes] :
+         {std::pair{copies.markedUtf8, "\xEF\xBB\xBF" + text}, std::pair{copies.utf16, wide}}) {
+        std::FILE* file = openFile(copy, "wb");
+        if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()
+            || std::fclose(file) != 0) {
+            std::perror(shown(copy).c_str());
+            std::exit(1);
+        }
+    }
+    return copies;
 }
 
 } // namespace
@@ -102,6 +127,10 @@ fileSet makeFiles(const fs::path& dir, std::uint64_t bytes, fileChoice choice)
             out += i == 7 ? '\n' : ' ';
         }
     });
+    files.integersEncoded = encode(files.integers);
+    files.realsEncoded = encode(files.reals);
+    files.shortLinesEncoded = encode(files.shortLines);
+    files.longLinesEncoded = encode(files.longLines);
     return files;
 }
 

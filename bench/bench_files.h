@@ -1,5 +1,6 @@
 #pragma once
-// The generated files every mode reads: integers, digits, reals, short and long lines.
+// The generated files every mode reads: integers, digits, reals, short and long lines,
+// and some of them again with a UTF-8 mark and as UTF-16.
 
 #include <cstdint>
 #include <filesystem>
@@ -7,10 +8,16 @@
 
 namespace bench {
 
+// A text again: with a UTF-8 byte-order mark, and as UTF-16LE with its mark.
+struct encodedCopies {
+    std::filesystem::path markedUtf8, utf16;
+};
+
 struct fileSet {
     std::filesystem::path integers, digits, reals, shortLines, longLines;
     // Reals in exponent form, 17 digits times 10^0 to 10^300.
     std::filesystem::path exponentReals;
+    encodedCopies integersEncoded = {}, realsEncoded = {}, shortLinesEncoded = {}, longLinesEncoded = {};
 };
 
 // Which files a run needs.

@@ -227,6 +227,19 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
               [&blocks, &limitBuffer, bufferSize] { return linesStreaming(blocks, limitBuffer.data(), bufferSize); },
               role::streamLimit}});
     };
+    // Each reader on the same text in three encodings: UTF-16 against UTF-8,
+    // reported as its limit (the aim: at least half its speed), and UTF-8
+    // with a mark. MB/s counts the text's bytes in UTF-8.
+    auto encodingRace = [&](const char* reader, const fs::path& plain, const encodedCopies& copies,
+                            const std::function<tally(const fs::path&)>& read) {
+        return readerRace(reader, plain, 0.5,
+                          {{"UTF-16LE with a mark", [read, copies] { return read(copies.utf16); }, role::ours},
+                           {"UTF-8", [read, plain] { return read(plain); }, role::memoryLimit},
+                           {"UTF-8 with a mark", [read, copies] { return read(copies.markedUtf8); }}});
+    };
+    const auto integers = [&api](const fs::path& file) { return oursIntegers(api, file); };
+    const auto reals = [&api](const fs::path& file) { return oursReals(api, file); };
+    const auto lines = [&api, &buffer](const fs::path& file) { return oursLines(api, file, buffer); };
     std::vector<readerRace> races{
         integerRace("integers", files.integers, integerImage, integerBlocks, 0.95),
         integerRace("digits", files.digits, digitImage, digitBlocks, 0.95),
@@ -235,6 +248,10 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
         lineRace("integer lines", files.integers, integerImage, integerBlocks),
         lineRace("short lines", files.shortLines, shortImage, shortBlocks),
         lineRace("long lines", files.longLines, longImage, longBlocks),
+        encodingRace("encodings: getInt", files.integers, files.integersEncoded, integers),
+        encodingRace("encodings: getDouble", files.reals, files.realsEncoded, reals),
+        encodingRace("encodings: getLine, short lines", files.shortLines, files.shortLinesEncoded, lines),
+        encodingRace("encodings: getLine, long lines", files.longLines, files.longLinesEncoded, lines),
     };
     std::erase_if(races, [&](const readerRace& race) { return std::string(race.reader).rfind(only, 0) != 0; });
     std::printf("%d rounds, interleaved, best of each; line buffer %zu characters; C runtime %s\n", rounds, bufferSize,

@@ -6,9 +6,11 @@
 // byte p from 0xF0 up puts a run of blanks before the content that ends
 // p - 0xEF bytes short of the stream's first block, so that the content
 // straddles the block's end (blanks, so that one token call skips them; kept
-// rare, as the long file slows every run); then the content, then the calls,
-// one opcode byte each followed by its argument bytes. Bytes missing at the
-// end read as zero.
+// rare, as the long file slows every run); p from 0xE0 to 0xE7 puts a
+// byte-order mark before it (p & 3: none, UTF-8, UTF-16LE, UTF-16BE) and,
+// with p & 4, widens each of its bytes to a UTF-16 unit (big-endian after the
+// big-endian mark); then the content, then the calls, one opcode byte each
+// followed by its argument bytes. Bytes missing at the end read as zero.
 
 #include "reference_model.h"
 
@@ -22,8 +24,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -109,7 +114,7 @@ public:
     {
         while (!in.done()) {
             const uint8_t op = in.next();
-            switch (op % 9) {
+            switch (op % 10) {
             case 0: openTheFile(); break;
             case 1: openOther(in.next(), in.next()); break;
             case 2: close(handleFrom(in.next())); break;
@@ -126,6 +131,7 @@ public:
                 getLine(handle, sizeFrom(in), true);
                 break;
             }
+            case 9: openNamed(in.next()); break;
             default:
                 if (in.next() % 2 == 0) {
                     getInt(handleFrom(in.next()), true);
@@ -171,6 +177,38 @@ private:
     {
         const std::wstring name = wide(inputPath);
         open(name, name.c_str(), true, true);
+    }
+
+    // The file, opened with an encoding named: the names stand beside what
+    // each means, as the model takes it.
+    void openNamed(uint8_t which)
+    {
+        using tokenfile::model::encoding;
+        struct namedEncoding {
+            const wchar_t* name;
+            std::optional<encoding> how;
+        };
+        static const namedEncoding names[] = {
+            {L"utf-8", encoding::utf8},       {L"UTF-16", encoding::utf16},   {L"utf_16_le", encoding::utf16le},
+            {L"utf-16be", encoding::utf16be}, {L"Latin-1", encoding::latin1}, {L"", encoding::byMark},
+            {nullptr, encoding::byMark},      {L"utf16le", std::nullopt},     {L"morse", std::nullopt},
+        };
+        const namedEncoding& named = names[which % std::size(names)];
+        if (named.how && m_Model.openCount() >= openLimit) {
+            return;
+        }
+        const std::wstring name = wide(inputPath);
+        int32_t libraryHandle = -77;
+        int32_t modelHandle = -77;
+        const int32_t got = openFileHandleWithEncoding(name.c_str(), named.name, &libraryHandle);
+        const int32_t expected = m_Model.openFileHandleWithEncoding(name, named.name != nullptr ? named.name : L"",
+                                                                    named.how, true, &modelHandle);
+        if (got != expected) {
+            mismatch("openFileHandleWithEncoding", "result");
+        }
+        if (libraryHandle != modelHandle) {
+            mismatch("openFileHandleWithEncoding", "handle");
+        }
     }
 
     void openOther(uint8_t kind, uint8_t length)
@@ -325,11 +363,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     std::string content;
     constexpr uint8_t firstPadding = 0xF0;
+    constexpr uint8_t firstMark = 0xE0;
+    const std::string_view given(reinterpret_cast<const char*>(data + headerLength), contentLength);
     if (data[2] >= firstPadding) {
         const std::size_t shortBy = std::size_t{data[2]} - (firstPadding - 1);
         content.assign(tokenfile::inputStream::blockSize - shortBy, ' ');
+        content.append(given);
+    } else if (data[2] >= firstMark && data[2] < firstMark + 8) {
+        static const char* const marks[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+        const unsigned mark = data[2] & 3;
+        content = marks[mark];
+        if ((data[2] & 4) != 0) {
+            for (const char byte : given) {
+                content += mark == 3 ? '\0' : byte;
+                content += mark == 3 ? byte : '\0';
+            }
+        } else {
+            content.append(given);
+        }
+    } else {
+        content.append(given);
     }
-    content.append(reinterpret_cast<const char*>(data + headerLength), contentLength);
 
     std::FILE* file = std::fopen(inputPath.c_str(), "wb");
     if (file == nullptr || std::fwrite(content.data(), 1, content.size(), file) != content.size()
@@ -338,7 +392,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         std::abort();
     }
 
-    referenceLibrary model(tokenfile::model::decodeUtf8(content));
+    referenceLibrary model(content);
     byteReader calls(data + headerLength + contentLength, size - headerLength - contentLength);
     session(model).run(calls);
     return 0;

@@ -9,7 +9,9 @@ the layout and commit the result.
 import pathlib
 import struct
 
-OPEN, OTHER, CLOSE, LINE, INT, DOUBLE, MESSAGE, LINE_NULL, NULL_VALUE = range(9)
+OPEN, OTHER, CLOSE, LINE, INT, DOUBLE, MESSAGE, LINE_NULL, NULL_VALUE, NAMED = range(10)
+UTF8, UTF16, UTF16LE, UTF16BE, LATIN1, EMPTY_NAME, NULL_ENCODING, UNKNOWN_LOOKALIKE, UNKNOWN = range(9)
+NO_MARK, UTF8_MARK, LE_MARK, BE_MARK = range(4)
 MISSING, DIRECTORY, EMPTY, NULL_NAME, NULL_HANDLE, LONG_NAME, SURROGATE = range(7)
 MIN_HANDLE, MAX_HANDLE = "min", "max"
 
@@ -36,6 +38,10 @@ def open_():
 
 def other(kind, length=0):
     return [OTHER, kind, length]
+
+
+def named(encoding):
+    return [NAMED, encoding]
 
 
 def close(h):
@@ -70,11 +76,19 @@ def null_double(h=0):
     return [NULL_VALUE, 1] + handle(h)
 
 
-def seed(content, *calls, blanks_short_of_block=0):
-    """With blanks_short_of_block = k (1 to 16), the file starts with 65536 - k blanks."""
+def seed(content, *calls, blanks_short_of_block=0, mark=NO_MARK, widened=False):
+    """With blanks_short_of_block = k (1 to 16), the file starts with 65536 - k blanks;
+    otherwise `mark` comes first, and with `widened` each byte of the content
+    becomes a UTF-16 unit."""
     assert 0 <= blanks_short_of_block <= 16
+    assert not blanks_short_of_block or (mark == NO_MARK and not widened)
     body = [byte for call in calls for byte in call]
-    padding = 0xEF + blanks_short_of_block if blanks_short_of_block else 0
+    if blanks_short_of_block:
+        padding = 0xEF + blanks_short_of_block
+    elif mark != NO_MARK or widened:
+        padding = 0xE0 | mark | (4 if widened else 0)
+    else:
+        padding = 0
     header = struct.pack("<HB", len(content), padding)
     return header + content + bytes(body)
 
@@ -137,6 +151,17 @@ SEEDS = {
                                 blanks_short_of_block=1),
     "block_boundary_utf8_late": seed("x\U0001F600\n".encode(), open_(),
                                      *repeat(line(0, 4095), 17), blanks_short_of_block=2),
+    "marks": seed(b"12 x\n", open_(), int_(0), line(0), named(UTF8), int_(1), named(LATIN1),
+                  line(2), mark=UTF8_MARK),
+    "utf16_by_mark": seed(b"3.5 7\nlast", open_(), double(0), int_(0), line(0), named(UTF16),
+                          line(1), named(UTF16LE), line(2), named(UTF8), line(3), mark=LE_MARK,
+                          widened=True),
+    "utf16_big_endian": seed(b"1 2\n", open_(), int_(0), named(UTF16BE), int_(1), named(UTF16),
+                             line(2), mark=BE_MARK, widened=True),
+    "utf16_raw": seed("\u00e9 5\n\U0001F600".encode("utf-16-le") + b"\x00\xdc1", named(UTF16LE),
+                      line(0), line(0), line(0), named(UTF16), int_(1), int_(1), message()),
+    "encoding_names": seed(b"9\n", named(EMPTY_NAME), named(NULL_ENCODING), named(UNKNOWN),
+                           message(), named(UNKNOWN_LOOKALIKE), message(), int_(0), int_(1)),
     "block_boundary_number": seed(b"123456789 .5e1\n", open_(), int_(0), double(0),
                                   double(0), blanks_short_of_block=4),
 }

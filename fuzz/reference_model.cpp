@@ -89,15 +89,91 @@ decodedText decodeUtf8(std::string_view bytes)
     return text;
 }
 
+namespace {
+
+bool startsWith(std::string_view bytes, std::string_view mark)
+{
+    return bytes.substr(0, mark.size()) == mark;
+}
+
+// UTF-16 units, two bytes each; a high surrogate and a low one after it are
+// one character; a lone surrogate, or a last byte of its own, does not
+// decode (wchar_t is 32 bits here).
+decodedText decodeUtf16(std::string_view bytes, bool bigEndian)
+{
+    decodedText text;
+    const auto unit = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return bigEndian ? char32_t(first << 8 | second) : char32_t(second << 8 | first);
+    };
+    std::size_t i = 0;
+    for (; i + 2 <= bytes.size(); i += 2) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 4 <= bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+            text.characters += 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            text.endsInError = true;
+            return text;
+        } else {
+            text.characters += u;
+        }
+    }
+    text.endsInError = i != bytes.size();
+    return text;
+}
+
+} // namespace
+
+decodedText decodeAs(std::string_view bytes, encoding how)
+{
+    constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+    constexpr std::string_view leMark = "\xFF\xFE";
+    constexpr std::string_view beMark = "\xFE\xFF";
+    switch (how) {
+    case encoding::byMark:
+        if (startsWith(bytes, leMark)) {
+            return decodeUtf16(bytes.substr(2), false);
+        }
+        if (startsWith(bytes, beMark)) {
+            return decodeUtf16(bytes.substr(2), true);
+        }
+        return decodeAs(bytes, encoding::utf8);
+    case encoding::utf8: return decodeUtf8(startsWith(bytes, utf8Mark) ? bytes.substr(3) : bytes);
+    case encoding::utf16:
+        if (startsWith(bytes, beMark)) {
+            return decodeUtf16(bytes.substr(2), true);
+        }
+        return decodeAs(bytes, encoding::utf16le);
+    case encoding::utf16le: return decodeUtf16(startsWith(bytes, leMark) ? bytes.substr(2) : bytes, false);
+    case encoding::utf16be: return decodeUtf16(startsWith(bytes, beMark) ? bytes.substr(2) : bytes, true);
+    case encoding::latin1: break;
+    }
+    decodedText text;
+    for (const char byte : bytes) {
+        text.characters += static_cast<unsigned char>(byte);
+    }
+    return text;
+}
+
+referenceLibrary::referenceLibrary(std::string bytes)
+{
+    for (const encoding how :
+         {encoding::byMark, encoding::utf8, encoding::utf16, encoding::utf16le, encoding::utf16be, encoding::latin1}) {
+        m_Texts.push_back(decodeAs(bytes, how));
+    }
+}
+
 std::optional<char32_t> referenceLibrary::take(reader& r) const
 {
     if (r.eof || r.error) {
         return std::nullopt;
     }
-    if (r.position < m_Text.characters.size()) {
-        return m_Text.characters[r.position++];
+    if (r.position < r.text->characters.size()) {
+        return r.text->characters[r.position++];
     }
-    if (m_Text.endsInError) {
+    if (r.text->endsInError) {
         r.error = true;
     } else {
         r.eof = true;
@@ -122,20 +198,31 @@ std::size_t referenceLibrary::openCount() const
     return count;
 }
 
-int32_t referenceLibrary::openFileHandle(const std::wstring& shownName, bool opens, int32_t* handle)
+int32_t referenceLibrary::openFileHandleWithEncoding(const std::wstring& shownName, const std::wstring& shownEncoding,
+                                                     std::optional<encoding> how, bool opens, int32_t* handle)
+{
+    if (!how) {
+        record(L"Unknown encoding \"" + shownEncoding + L"\"");
+        return 0;
+    }
+    return openFileHandle(shownName, opens, handle, *how);
+}
+
+int32_t referenceLibrary::openFileHandle(const std::wstring& shownName, bool opens, int32_t* handle, encoding how)
 {
     if (!opens) {
         record(L"File \"" + shownName + L"\" could not be opened");
         return 0;
     }
+    const reader fresh{&m_Texts[static_cast<std::size_t>(how)]};
     for (std::size_t slot = 0; slot < m_Slots.size(); ++slot) {
         if (!m_Slots[slot]) {
-            m_Slots[slot] = reader{};
+            m_Slots[slot] = fresh;
             *handle = static_cast<int32_t>(slot);
             return 1;
         }
     }
-    m_Slots.emplace_back(reader{});
+    m_Slots.emplace_back(fresh);
     *handle = static_cast<int32_t>(m_Slots.size() - 1);
     return 1;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// A plain model of the six calls, kept apart from the library's code: one
-// decoded character sequence per file, a vector of slots, and the reading
-// rules written out one step at a time. The fuzz target runs it beside the
+// A plain model of the seven calls, kept apart from the library's code: the
+// file's characters as each encoding decodes them, a vector of slots, and
+// the reading rules written out one step at a time. The fuzz target runs it beside the
 // library and compares every answer.
 
 #include <cstdint>
@@ -21,13 +21,24 @@ struct decodedText {
 
 decodedText decodeUtf8(std::string_view bytes);
 
+// How an open decodes the file: openFileHandle's way (the mark decides, else
+// UTF-8 as in the "C" locale on POSIX), or an encoding named.
+enum class encoding { byMark, utf8, utf16, utf16le, utf16be, latin1 };
+
+// The file's characters as `how` reads them: its byte-order mark, where
+// `how` looks for one, is skipped.
+decodedText decodeAs(std::string_view bytes, encoding how);
+
 class referenceLibrary {
 public:
-    // `text` is what every successful open reads.
-    explicit referenceLibrary(decodedText text) : m_Text(std::move(text)) {}
+    // `bytes` is what every successful open reads.
+    explicit referenceLibrary(std::string bytes);
 
     // The model is told whether the open succeeds; it does not touch files.
-    int32_t openFileHandle(const std::wstring& shownName, bool opens, int32_t* handle);
+    int32_t openFileHandle(const std::wstring& shownName, bool opens, int32_t* handle, encoding how = encoding::byMark);
+    // `how` is the named encoding's meaning, none for a name of no encoding.
+    int32_t openFileHandleWithEncoding(const std::wstring& shownName, const std::wstring& shownEncoding,
+                                       std::optional<encoding> how, bool opens, int32_t* handle);
     int32_t closeFileHandle(int32_t handle);
     // `taken` receives the number of characters placed before the terminator.
     int32_t getLine(int32_t handle, wchar_t* buffer, int32_t size, int32_t* taken);
@@ -41,6 +52,7 @@ public:
 
 private:
     struct reader {
+        const decodedText* text = nullptr;
         std::size_t position = 0;
         bool eof = false;
         bool error = false;
@@ -51,7 +63,8 @@ private:
     reader* check(int32_t handle, const wchar_t* operation);
     void record(std::wstring text);
 
-    decodedText m_Text;
+    // By encoding, in the order of its values.
+    std::vector<decodedText> m_Texts;
     std::vector<std::optional<reader>> m_Slots;
     std::wstring m_Message;
 };

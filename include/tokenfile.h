@@ -2,7 +2,7 @@
 /*
  * tokenfile: sequential, token-level reading of plain text files.
  *
- * Six calls with C linkage. A host opens a file by name and gets a small
+ * Seven calls with C linkage. A host opens a file by name and gets a small
  * integer handle; through it the host reads whole lines, unsigned decimal
  * integers or unsigned real numbers, one call per item, and closes the
  * handle when done.
@@ -88,9 +88,9 @@
 /* The library's version. CMake reads its own version from these lines, so
  * they are the one place where it is set. */
 #define TOKENFILE_VERSION_MAJOR 1
-#define TOKENFILE_VERSION_MINOR 0
+#define TOKENFILE_VERSION_MINOR 1
 #define TOKENFILE_VERSION_PATCH 0
-#define TOKENFILE_VERSION "1.0.0"
+#define TOKENFILE_VERSION "1.1.0"
 
 /* Exported from the library, imported by Windows hosts; empty when the
  * library's code is linked statically (TOKENFILE_STATIC). */
@@ -127,6 +127,13 @@ extern "C" {
  * position. A relative name is taken against the current directory. On POSIX
  * the wide name is encoded as UTF-8; a directory cannot be opened.
  *
+ * A byte-order mark at the start decides the encoding and is skipped (it is
+ * no character and moves no counter): EF BB BF is UTF-8, FF FE UTF-16
+ * little-endian, FE FF UTF-16 big-endian. Without one the bytes decode as
+ * the C library would: on POSIX as UTF-8 in a UTF-8 or the "C" locale, else
+ * by the locale; on Windows each byte as the character of its value in the
+ * "C" locale, else by the locale.
+ *
  * Returns 1 and writes `*handle`; or returns 0, leaves `*handle` untouched
  * and records one of:
  *   "File \"<fileName>\" could not be opened"   (also for a null name, shown
@@ -134,6 +141,26 @@ extern "C" {
  *   "fileInfo object could not be created"      (out of memory)
  */
 TOKENFILE_API int32_t TOKENFILE_CALL openFileHandle(const wchar_t *fileName, int32_t *handle);
+
+/*
+ * As openFileHandle(), with the encoding named by the host: "utf-8",
+ * "utf-16" (the mark decides the byte order, little-endian without one),
+ * "utf-16le", "utf-16be" or "latin-1" (each byte the character of its
+ * value), under any name that Python's codecs take for them, in any ASCII
+ * case ("UTF8", "utf_16_le", "iso-8859-1", ...). The named Unicode
+ * encoding's own mark at the start is skipped; no other mark counts. A null
+ * or empty `encoding` is openFileHandle() exactly. Since 1.1.0.
+ *
+ * Text that does not decode (invalid UTF-8, an odd last byte of UTF-16, and
+ * where wchar_t is 32 bits a lone surrogate) is a read error where it
+ * stands. A character beyond U+FFFF is one wchar_t where wchar_t is 32 bits
+ * and a surrogate pair where it is 16; there UTF-16 units pass unchanged.
+ * Numbers are ASCII digits in every encoding.
+ *
+ * Fails as openFileHandle() does, with its messages, and also with
+ *   "Unknown encoding \"<encoding>\""   (no file is opened)
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL openFileHandleWithEncoding(const wchar_t *fileName, const wchar_t *encoding, int32_t *handle);
 
 /*
  * Closes `handle`; its number becomes free for the next open.

@@ -225,6 +225,30 @@ class Numbers(ScratchFiles):
 
 
 
+class Encodings(ScratchFiles):
+    def test_named_encoding_and_the_mark_decode_the_file_as_python_does(self):
+        text = "caf\u00e9 12 \U0001F600\n"
+        cases = [("utf-8", None), ("utf-16-le", "UTF-16LE"), ("utf-16-be", "utf_16_be"), ("utf-16", "utf-16"),
+                 ("utf-8-sig", None), ("latin-1", "ISO-8859-1")]
+        for codec, name in cases:
+            data = (text if codec != "latin-1" else "caf\u00e9 12\n").encode(codec)
+            with self.subTest(codec=codec, name=name):
+                path = self.write("encoded.txt", data)
+                with tokenfile.open(path, encoding=name) as f:
+                    self.assertEqual(list(f), [data.decode(codec)])
+
+    def test_unknown_encoding_is_the_lookup_error_that_open_raises(self):
+        path = self.write("known.txt", "1\n")
+        with self.assertRaises(LookupError):
+            open(path, encoding="morse")
+        with self.assertRaises(LookupError) as caught:
+            tokenfile.open(path, encoding="morse")
+        self.assertIsInstance(caught.exception, tokenfile.EncodingError)
+        self.assertEqual(caught.exception.message, 'Unknown encoding "morse"')
+        with self.assertRaises(ValueError):
+            tokenfile.open(path, encoding="utf-8\0morse")
+
+
 class Interrupts(ScratchFiles):
     """KeyboardInterrupt can land between any two steps of the module's
     code. Each call is interrupted at its first step, then its second, and

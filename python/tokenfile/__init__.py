@@ -17,6 +17,8 @@ own hierarchy:
 - a file that cannot be opened raises OpenError, an OSError
   (FileNotFoundError when the path does not exist, IsADirectoryError for a
   directory), as the built-in open() does;
+- an encoding that the library does not know raises EncodingError, a
+  LookupError, as the built-in open() does;
 - a number that is not there raises NumberError, a ValueError, as int("x")
   does. A number read at the end of the file fails so too ("Digit expected\\n"
   first, "error reading file" after that).
@@ -45,7 +47,7 @@ name, which the loader looks up on its own path).
 
 from __future__ import annotations
 
-from ._errors import NumberError, OpenError, TokenFileError, _IsADirectoryError, _NotFoundError
+from ._errors import EncodingError, NumberError, OpenError, TokenFileError, _IsADirectoryError, _NotFoundError
 from ._file import TokenFile
 from ._file import open as open
 from ._loader import LIBRARY_VARIABLE as LIBRARY_VARIABLE
@@ -55,6 +57,7 @@ from ._version import __version__ as __version__
 
 # open() is left out so that a star import cannot hide the built-in one.
 __all__ = [
+    "EncodingError",
     "Library",
     "NumberError",
     "OpenError",
@@ -67,7 +70,7 @@ __all__ = [
 # The classes and functions keep the package as their home, as tracebacks,
 # help() and pickle name them: tokenfile.NumberError, not the module that
 # defines it.
-for _public in (Library, NumberError, OpenError, TokenFile, TokenFileError, _IsADirectoryError, _NotFoundError,
+for _public in (EncodingError, Library, NumberError, OpenError, TokenFile, TokenFileError, _IsADirectoryError, _NotFoundError,
                 load_library, open):
     _public.__module__ = __name__
 del _public

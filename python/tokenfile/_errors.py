@@ -42,6 +42,11 @@ class _IsADirectoryError(OpenError, IsADirectoryError):
     pass
 
 
+class EncodingError(TokenFileError, LookupError):
+    """open() was given an encoding that the library does not know; a
+    LookupError, as the built-in open() raises for one."""
+
+
 class NumberError(TokenFileError, ValueError):
     """read_int() or read_float() found no number where one should start,
     or the file had ended before."""

@@ -8,7 +8,7 @@ import os
 import warnings
 from typing import TYPE_CHECKING, Iterator, List, Optional, Tuple, Union
 
-from ._errors import NumberError, TokenFileError, _open_error
+from ._errors import EncodingError, NumberError, TokenFileError, _open_error
 from ._loader import Library, load_library, lock
 
 if TYPE_CHECKING:
@@ -64,7 +64,8 @@ class TokenFile:
     name: FileName
     """The name as given to open()."""
 
-    def __init__(self, name: FileName, library: Union[Library, LibraryPath, None] = None) -> None:
+    def __init__(self, name: FileName, library: Union[Library, LibraryPath, None] = None,
+                 encoding: Optional[str] = None) -> None:
         if not isinstance(library, Library):
             library = load_library(library)
         self._library = library
@@ -85,12 +86,23 @@ class TokenFile:
         if "\0" in path:
             # The library would open the name up to the NUL: another file.
             raise ValueError("embedded null character in the file name")
+        if encoding is not None:
+            if "\0" in encoding:
+                raise ValueError("embedded null character in the encoding")
+            if getattr(raw, "openFileHandleWithEncoding", None) is None:
+                raise EncodingError("the library (before 1.1.0) takes no encoding")
         handle = ctypes.c_int32(-1)
         with lock:
-            if raw.openFileHandle(path, ctypes.byref(handle)):
+            if encoding is None:
+                opened = raw.openFileHandle(path, ctypes.byref(handle))
+            else:
+                opened = raw.openFileHandleWithEncoding(path, encoding, ctypes.byref(handle))
+            if opened:
                 self._handle = handle.value
                 return
             message = library._last_error()
+        if message.startswith("Unknown encoding "):
+            raise EncodingError(message)
         raise _open_error(message, self.name, path)
 
     @property
@@ -249,9 +261,14 @@ class TokenFile:
         return "<tokenfile.TokenFile name=%r %s>" % (getattr(self, "name", None), state)
 
 
-def open(name: FileName, library: Union[Library, LibraryPath, None] = None) -> TokenFile:
+def open(name: FileName, library: Union[Library, LibraryPath, None] = None, *,
+         encoding: Optional[str] = None) -> TokenFile:
     """Opens ``name`` for reading and returns a TokenFile. ``library`` is a
-    Library or the path of the library file (see load_library()). Raises
-    OpenError, an OSError with the library's message, when the file cannot
-    be opened."""
-    return TokenFile(name, library)
+    Library or the path of the library file (see load_library()).
+    ``encoding`` is "utf-8", "utf-16", "utf-16-le", "utf-16-be" or
+    "latin-1", under any name Python's codecs take for them; without one, a
+    byte-order mark decides, else the platform's way. Raises OpenError, an
+    OSError with the library's message, when the file cannot be opened, and
+    EncodingError, a LookupError, for an encoding the library does not
+    know."""
+    return TokenFile(name, library, encoding)

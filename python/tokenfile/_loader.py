@@ -61,10 +61,19 @@ def _declare(raw: ctypes.CDLL) -> ctypes.CDLL:
         "getDouble": [c_int32, ctypes.POINTER(ctypes.c_double)],
         "lastErrorMessage": [ctypes.POINTER(ctypes.c_wchar)],
     }
+    # A call that came later, which a library from before it lacks.
+    later = {
+        "openFileHandleWithEncoding": [ctypes.c_wchar_p, ctypes.c_wchar_p, ctypes.POINTER(c_int32)],
+    }
     for name, argtypes in signatures.items():
         function = getattr(raw, name)
         function.argtypes = argtypes
         function.restype = c_int32
+    for name, argtypes in later.items():
+        function = getattr(raw, name, None)
+        if function is not None:
+            function.argtypes = argtypes
+            function.restype = c_int32
     return raw
 
 

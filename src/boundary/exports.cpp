@@ -1,4 +1,4 @@
-// The six calls that hosts see. Each checks its arguments and hands over to
+// The seven calls that hosts see. Each checks its arguments and hands over to
 // the table or to a record; nothing here throws.
 
 #include "tokenfile.h"
@@ -76,6 +76,12 @@ extern "C" {
 TOKENFILE_API int32_t TOKENFILE_CALL openFileHandle(const wchar_t* fileName, int32_t* handle)
 {
     return openFile(fileName, handle);
+}
+
+// openFileHandle's own path, with the encoding's name.
+TOKENFILE_API int32_t TOKENFILE_CALL openFileHandleWithEncoding(const wchar_t* fileName, const wchar_t* encoding, int32_t* handle)
+{
+    return openFile(fileName, handle, &encoding);
 }
 
 TOKENFILE_API int32_t TOKENFILE_CALL closeFileHandle(int32_t handle)

@@ -164,15 +164,26 @@ void handleTable::clear() noexcept
     std::vector<std::uint64_t>().swap(m_FreeWords);
 }
 
-int32_t openFile(const wchar_t* fileName, int32_t* handle) noexcept
+int32_t openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const* encoding) noexcept
 {
     const wchar_t* name = fileName != nullptr ? fileName : L"";
+    const wchar_t* encodingName = encoding != nullptr && *encoding != nullptr ? *encoding : L"";
+    platform::decodingPlan plan = platform::planByMark;
+    const bool known = platform::planForName(encodingName, plan);
     std::unique_ptr<inputStream> stream;
     auto failure = inputStream::openFailure::cannotOpen;
-    if (handle != nullptr) {
-        stream = inputStream::open(name, &failure);
+    if (handle != nullptr && known) {
+        stream = inputStream::open(name, &failure, plan);
     }
-    traceMessage(traceFormats::openEntry, name);
+    if (encoding == nullptr) {
+        traceMessage(traceFormats::openEntry, name);
+    } else {
+        traceMessage(traceFormats::openWithEncodingEntry, name, encodingName);
+    }
+    if (!known) {
+        reportError(messages::unknownEncoding, encodingName);
+        return 0;
+    }
     if (!stream) {
         // The record includes its stream: a stream without memory for its
         // buffer is a record that cannot be created.

@@ -120,8 +120,10 @@ private:
 extern handleTable fileTable;
 
 // Opens `fileName` into the lowest free slot; 1 and `*handle` written, or 0
-// with the message recorded.
-int32_t openFile(const wchar_t* fileName, int32_t* handle) noexcept;
+// with the message recorded. `encoding` is the name that
+// openFileHandleWithEncoding was given (its address, so that a null name
+// differs from openFileHandle, which passes nullptr).
+int32_t openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const* encoding = nullptr) noexcept;
 
 // Empties the slot and destroys its record; 1, or 0 with the message.
 int32_t closeFile(int32_t handle) noexcept;

@@ -5,6 +5,7 @@
 namespace tokenfile::messages {
 
 inline constexpr const wchar_t* cannotOpen = L"File \"%ls\" could not be opened";
+inline constexpr const wchar_t* unknownEncoding = L"Unknown encoding \"%ls\"";
 inline constexpr const wchar_t* cannotCreateRecord = L"fileInfo object could not be created";
 inline constexpr const wchar_t* alreadyClosed = L"File %d already closed";
 inline constexpr const wchar_t* doesNotExist = L"File %d does not exist";

@@ -1,7 +1,8 @@
-// What both platforms take alike from the C library: the decoding by the
-// locale and the value of a non-ASCII digit.
+// What both platforms decode alike: UTF-8 by our codec, other charsets by
+// the locale; and the value of a non-ASCII digit.
 
 #include "platform/conversion.h"
+#include "platform/utf8.h"
 
 #include <cwchar>
 
@@ -23,6 +24,15 @@ std::ptrdiff_t decodeByLocale(const unsigned char* bytes, std::size_t available,
     value = static_cast<char32_t>(wide);
     // A null character is one byte.
     return used == 0 ? 1 : static_cast<std::ptrdiff_t>(used);
+}
+
+std::ptrdiff_t decodeChar(charset mode, const unsigned char* bytes, std::size_t available, std::mbstate_t& state,
+                          char32_t& value) noexcept
+{
+    if (mode == charset::locale) {
+        return decodeByLocale(bytes, available, state, value);
+    }
+    return decodeUtf8(bytes, available, value, mode == charset::utf8Surrogates);
 }
 
 int digitValue(wint_t c) noexcept

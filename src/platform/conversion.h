@@ -8,15 +8,16 @@
 namespace tokenfile::platform {
 
 enum class charset {
-    utf8,   // decode UTF-8 ourselves
-    bytes,  // every byte is the character of the same value
-    locale, // the C library's multibyte conversion under the current locale
+    utf8,           // decode UTF-8 ourselves
+    utf8Surrogates, // UTF-8 made from UTF-16 units: surrogates stand for themselves
+    bytes,          // every byte is the character of the same value
+    locale,         // the C library's multibyte conversion under the current locale
 };
 
 // How a stream opened now should decode the bytes it reads.
 charset streamCharset() noexcept;
 
-// Decodes by `mode` (utf8 or locale) the character that starts
+// Decodes by `mode` (any but bytes) the character that starts
 // `bytes[0, available)` (available >= 1): the count of bytes it takes, with
 // its value in `value`; 0 when the bytes do not decode; -1 when they may
 // start a character that the bytes after them complete. `state` is the

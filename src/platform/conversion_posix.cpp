@@ -1,8 +1,6 @@
-// POSIX: the decoding follows the locale's codeset; UTF-8 is decoded by our
-// own codec.
+// POSIX: the decoding follows the locale's codeset.
 
 #include "platform/conversion.h"
-#include "platform/utf8.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,15 +18,6 @@ charset streamCharset() noexcept
         return charset::utf8;
     }
     return charset::locale;
-}
-
-std::ptrdiff_t decodeChar(charset mode, const unsigned char* bytes, std::size_t available, std::mbstate_t& state,
-                          char32_t& value) noexcept
-{
-    if (mode == charset::utf8) {
-        return decodeUtf8(bytes, available, value);
-    }
-    return decodeByLocale(bytes, available, state, value);
 }
 
 double strtodInCLocale(const char* text) noexcept

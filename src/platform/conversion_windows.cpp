@@ -21,13 +21,6 @@ charset streamCharset() noexcept
     return charset::locale;
 }
 
-std::ptrdiff_t decodeChar(charset, const unsigned char* bytes, std::size_t available, std::mbstate_t& state,
-                          char32_t& value) noexcept
-{
-    // streamCharset() never asks for UTF-8 here.
-    return decodeByLocale(bytes, available, state, value);
-}
-
 double strtodInCLocale(const char* text) noexcept
 {
     static const _locale_t cLocale = ::_create_locale(LC_ALL, "C");

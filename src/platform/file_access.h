@@ -29,6 +29,18 @@ textFile openForReading(const wchar_t* name) noexcept;
 // file, -1 on a read error.
 std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept;
 
+// Reads up to `size` bytes as the file holds them, before text mode: for
+// the byte-order mark, and for text that text mode must see decoded
+// (UTF-16). The count read, 0 at the end (or once a Ctrl-Z ended the
+// text), -1 on a read error.
+std::ptrdiff_t readFileBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept;
+
+// Text mode, as readBytes() applies it, over `text[0, count)`, in place:
+// text read by readFileBytes() and decoded to UTF-8. A CR that ends it is
+// held for the next readBytes() unless `textEnds`; a held CR is the
+// caller's to put first the next time. The count kept.
+std::size_t applyTextMode(textFile& file, unsigned char* text, std::size_t count, bool textEnds) noexcept;
+
 void closeFile(textFile& file) noexcept;
 
 // Appends `text` to the file `name` (created if missing), opened in text mode

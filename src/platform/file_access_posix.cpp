@@ -57,6 +57,16 @@ std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size
     }
 }
 
+std::ptrdiff_t readFileBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept
+{
+    return readBytes(file, buffer, size);
+}
+
+std::size_t applyTextMode(textFile&, unsigned char*, std::size_t count, bool) noexcept
+{
+    return count;
+}
+
 void closeFile(textFile& file) noexcept
 {
     ::close(static_cast<int>(file.handle));

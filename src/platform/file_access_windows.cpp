@@ -83,6 +83,16 @@ std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size
     return 0;
 }
 
+std::ptrdiff_t readFileBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept
+{
+    return file.ended ? 0 : readRaw(file, buffer, size);
+}
+
+std::size_t applyTextMode(textFile& file, unsigned char* text, std::size_t count, bool textEnds) noexcept
+{
+    return toText(file, text, count, textEnds);
+}
+
 void closeFile(textFile& file) noexcept
 {
     ::CloseHandle(systemHandle(file));

@@ -1,17 +1,52 @@
-// The block stream: the block and its refill, the indicators, the decoding
-// of the bytes that are no characters of their own, and getLine.
+// The block stream: the block and its refill, the mark and the UTF-16 that
+// the first read finds, the indicators, the decoding of the bytes that are no
+// characters of their own, and getLine.
 
 #include "platform/input_stream.h"
 #include "platform/conversion.h"
 #include "platform/file_access.h"
 #include "platform/line_copy.h"
+#include "platform/utf16.h"
 
 #include <cstring>
 #include <new>
 
 namespace tokenfile {
 
-std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure* failure) noexcept
+namespace {
+
+// UTF-16 read ahead of its decoding, per UTF-16 stream.
+constexpr std::size_t rawCapacity = inputStream::blockSize;
+
+bool isUtf16(platform::encoding decoding) noexcept
+{
+    return decoding == platform::encoding::utf16le || decoding == platform::encoding::utf16be;
+}
+
+// What the buffer of a stream that decodes by `decoding` holds.
+platform::charset charsetFor(platform::encoding decoding) noexcept
+{
+    switch (decoding) {
+    case platform::encoding::platform: return platform::streamCharset();
+    case platform::encoding::latin1: return platform::charset::bytes;
+    case platform::encoding::utf16le:
+    case platform::encoding::utf16be:
+        // A lone surrogate is the host's to see where it is a wchar_t.
+        return sizeof(wchar_t) == 2 ? platform::charset::utf8Surrogates : platform::charset::utf8;
+    case platform::encoding::utf8: break;
+    }
+    return platform::charset::utf8;
+}
+
+unsigned ownValueBelow(platform::charset mode) noexcept
+{
+    return mode == platform::charset::bytes ? 0x100 : 0x80;
+}
+
+} // namespace
+
+std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure* failure,
+                                               const platform::decodingPlan& plan) noexcept
 {
     platform::textFile file = platform::openForReading(name);
     if (file.handle == platform::noFile) {
@@ -20,7 +55,7 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
         }
         return nullptr;
     }
-    auto* stream = new (std::nothrow) inputStream(file, platform::streamCharset());
+    auto* stream = new (std::nothrow) inputStream(file, plan);
     if (stream == nullptr) {
         platform::closeFile(file);
         if (failure != nullptr) {
@@ -30,10 +65,12 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
     return std::unique_ptr<inputStream>(stream);
 }
 
-inputStream::inputStream(platform::textFile file, platform::charset mode) noexcept
-    : m_Next(m_Block), m_Limit(m_Block), m_OwnValueBelow(mode == platform::charset::bytes ? 0x100 : 0x80),
-      m_Decoding(mode), m_File(file)
+// The charset without a mark is taken now, by the locale of the open.
+inputStream::inputStream(platform::textFile file, const platform::decodingPlan& plan) noexcept
+    : m_Next(m_Block), m_Limit(m_Block), m_Decoding(charsetFor(plan.ifNone)),
+      m_Source(plan.marks != 0 ? source::firstBytes : source::file), m_Plan(plan), m_File(file)
 {
+    m_OwnValueBelow = ownValueBelow(m_Decoding);
 }
 
 inputStream::~inputStream()
@@ -41,11 +78,8 @@ inputStream::~inputStream()
     platform::closeFile(m_File);
 }
 
-bool inputStream::refill() noexcept
+std::size_t inputStream::makeRoom() noexcept
 {
-    if (m_Eof || m_Error) {
-        return false;
-    }
     std::size_t kept = static_cast<std::size_t>(m_Limit - m_Next);
     // The unread bytes move to the offset that keeps each byte of the block
     // at its file offset's alignment, so the read goes to an aligned distance
@@ -60,7 +94,19 @@ bool inputStream::refill() noexcept
     }
     m_Next = front;
     m_Limit = front + kept;
-    std::ptrdiff_t got = platform::readBytes(m_File, front + kept, blockSize - start - kept);
+    return blockSize - start - kept;
+}
+
+bool inputStream::refill() noexcept
+{
+    if (m_Eof || m_Error) {
+        return false;
+    }
+    if (m_Source != source::file) [[unlikely]] {
+        return refillOther();
+    }
+    const std::size_t room = makeRoom();
+    std::ptrdiff_t got = platform::readBytes(m_File, m_Block + (m_Limit - m_Block), room);
     if (got <= 0) {
         if (got < 0) {
             m_Error = true;
@@ -71,6 +117,119 @@ bool inputStream::refill() noexcept
     }
     m_Limit += got;
     return true;
+}
+
+bool inputStream::refillOther() noexcept
+{
+    switch (m_Source) {
+    case source::firstBytes: return readFirstBytes();
+    case source::utf16: return refillUtf16();
+    case source::ended: m_Eof = true; return false;
+    case source::failing: m_Error = true; return false;
+    case source::file: break;
+    }
+    return refill();
+}
+
+bool inputStream::readFirstBytes() noexcept
+{
+    // The block is empty. Raw bytes, since text mode must not see UTF-16;
+    // read until the mark is decided, for a read may bring fewer bytes than
+    // a mark (a pipe).
+    std::size_t count = 0;
+    bool ends = false;
+    bool readFailed = false;
+    platform::markFound found{};
+    for (;;) {
+        found = platform::findMark(m_Plan, m_Block, count, ends);
+        if (found.decided) {
+            break;
+        }
+        const std::ptrdiff_t got = platform::readFileBytes(m_File, m_Block + count, blockSize - count);
+        if (got > 0) {
+            count += static_cast<std::size_t>(got);
+        } else {
+            ends = true;
+            readFailed = got < 0;
+        }
+    }
+    if (found.length != 0) {
+        m_Decoding = charsetFor(found.decoding);
+        m_OwnValueBelow = ownValueBelow(m_Decoding);
+    }
+    const std::size_t after = count - found.length;
+    if (isUtf16(found.decoding)) {
+        m_Raw.reset(new (std::nothrow) unsigned char[rawCapacity]);
+        if (!m_Raw) {
+            m_Error = true;
+            return false;
+        }
+        std::memcpy(m_Raw.get(), m_Block + found.length, after);
+        m_RawLimit = after;
+        m_RawEnds = ends && !readFailed;
+        m_BigEndian = found.decoding == platform::encoding::utf16be;
+        m_Source = source::utf16;
+        return refillUtf16();
+    }
+    m_Next = m_Block + found.length;
+    m_Limit = m_Next + platform::applyTextMode(m_File, m_Block + found.length, after, ends);
+    m_Source = !ends ? source::file : readFailed ? source::failing : source::ended;
+    return m_Next != m_Limit || refill();
+}
+
+bool inputStream::refillUtf16() noexcept
+{
+    // The block holds UTF-8 made here, which keeps no file offset's
+    // alignment: the unread bytes go to its front, leaving the most room.
+    const std::size_t kept = static_cast<std::size_t>(m_Limit - m_Next);
+    if (kept != 0 && m_Next != m_Block) {
+        std::memmove(m_Block, m_Next, kept);
+    }
+    m_Next = m_Block;
+    m_Limit = m_Block + kept;
+    const std::size_t room = blockSize - kept;
+    unsigned char* const out = m_Block + kept;
+    for (;;) {
+        std::size_t written = 0;
+        if (m_File.held >= 0 && room != 0) {
+            // The CR that text mode held at the end of the last text.
+            out[written++] = static_cast<unsigned char>(m_File.held);
+            m_File.held = -1;
+        }
+        const platform::transcoded made = platform::utf16ToUtf8(m_Raw.get() + m_RawNext, m_RawLimit - m_RawNext,
+                                                                m_BigEndian, m_RawEnds, out + written, room - written);
+        m_RawNext += made.read;
+        written += made.written;
+        written = platform::applyTextMode(m_File, out, written, m_RawEnds && m_RawNext == m_RawLimit);
+        if (m_File.ended) {
+            // A Ctrl-Z ended the text.
+            m_RawEnds = true;
+            m_RawNext = m_RawLimit;
+        }
+        if (written != 0) {
+            m_Limit += written;
+            return true;
+        }
+        const std::size_t left = m_RawLimit - m_RawNext;
+        // Nothing more to come, or no room for the next character.
+        if (m_RawEnds || left >= 4) {
+            m_Eof = true;
+            return false;
+        }
+        // A unit or a pair cut off: it moves to the front, and more follows.
+        std::memmove(m_Raw.get(), m_Raw.get() + m_RawNext, left);
+        m_RawNext = 0;
+        m_RawLimit = left;
+        const std::ptrdiff_t got = platform::readFileBytes(m_File, m_Raw.get() + left, rawCapacity - left);
+        if (got < 0) {
+            m_Error = true;
+            return false;
+        }
+        if (got == 0) {
+            m_RawEnds = true;
+        }
+        m_RawLimit += static_cast<std::size_t>(got);
+    }
 }
 
 wint_t inputStream::fail(bool readError) noexcept
@@ -105,6 +264,9 @@ wint_t inputStream::decode() noexcept
         char32_t value = 0;
         const std::ptrdiff_t used = platform::decodeChar(m_Decoding, m_Next, available, m_State, value);
         if (used > 0) {
+            if (sizeof(wchar_t) == 2 && value > 0xFFFF) {
+                return surrogateHalf(value, used);
+            }
             m_Next += used;
             return static_cast<wint_t>(value);
         }
@@ -114,6 +276,17 @@ wint_t inputStream::decode() noexcept
         }
         return fail(true);
     }
+}
+
+wint_t inputStream::surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept
+{
+    const char32_t offset = value - 0x10000;
+    m_HighGiven = !m_HighGiven;
+    if (m_HighGiven) {
+        return static_cast<wint_t>(0xD800 + (offset >> 10));
+    }
+    m_Next += used;
+    return static_cast<wint_t>(0xDC00 + (offset & 0x3FF));
 }
 
 [[gnu::always_inline]] inline std::size_t inputStream::copyDirect(wchar_t* out, std::size_t room) noexcept

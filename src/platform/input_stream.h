@@ -2,13 +2,21 @@
 // A read-only text stream with the behaviour of the C library's wide input
 // (fgetwc, fgetws, feof, ferror), read in large blocks without locks.
 //
-// Decoding: ASCII bytes are taken directly; other bytes are decoded as UTF-8
-// when the current locale is UTF-8 or the plain "C"/"POSIX" one (POSIX), and
-// by the C library's multibyte conversion otherwise. Bytes that do not decode
-// stop the stream with its error indicator set, as a read error does. Both
-// indicators are sticky: once set, every later read finds nothing.
+// Decoding: the first read looks for the byte-order marks that the stream's
+// plan names; a mark found decides the encoding and is skipped, and without
+// one the plan's own encoding holds. ASCII bytes are taken directly; other
+// bytes are decoded as UTF-8 for UTF-8, as the character of their value for
+// latin-1, and, for the platform's way, as UTF-8 when the current locale is
+// UTF-8 or the plain "C"/"POSIX" one (POSIX), each byte as its own character
+// in the "C" locale (Windows), and by the C library's multibyte conversion
+// otherwise. UTF-16 is turned into UTF-8 as it is read, so the buffer holds
+// UTF-8 for it too. A character beyond U+FFFF is two reads, a surrogate
+// pair, where wchar_t is 16 bits. Bytes that do not decode stop the stream
+// with its error indicator set, as a read error does. Both indicators are
+// sticky: once set, every later read finds nothing.
 
 #include "platform/conversion.h"
+#include "platform/encoding.h"
 #include "platform/file_access.h"
 
 #include <cstddef>
@@ -23,10 +31,11 @@ public:
     // Why open() gave no stream.
     enum class openFailure { cannotOpen, outOfMemory };
 
-    // Opens `name` for reading in text mode; nullptr when it cannot be opened
-    // (missing, unreadable, a directory) or the stream cannot be allocated,
-    // and then `*failure`, if given, says which.
-    static std::unique_ptr<inputStream> open(const wchar_t* name, openFailure* failure = nullptr) noexcept;
+    // Opens `name` for reading in text mode, to decode by `plan`; nullptr
+    // when it cannot be opened (missing, unreadable, a directory) or the
+    // stream cannot be allocated, and then `*failure`, if given, says which.
+    static std::unique_ptr<inputStream> open(const wchar_t* name, openFailure* failure = nullptr,
+                                             const platform::decodingPlan& plan = platform::planByMark) noexcept;
 
     ~inputStream();
     inputStream(const inputStream&) = delete;
@@ -74,7 +83,16 @@ public:
     static constexpr std::size_t blockAlignment = 64;
 
 private:
-    inputStream(platform::textFile file, platform::charset mode) noexcept;
+    // Where refill() takes its bytes from.
+    enum class source : std::uint8_t {
+        file,       // the file, through text mode
+        firstBytes, // the first read, which looks for the mark
+        utf16,      // UTF-16 from the file, turned into UTF-8
+        ended,      // nothing: the first read met the end of the file
+        failing,    // nothing: the first read met a read error
+    };
+
+    inputStream(platform::textFile file, const platform::decodingPlan& plan) noexcept;
 
     wint_t getCharSlow() noexcept;
     // getLine() from `taken` characters on, where the buffer ran out or a
@@ -85,6 +103,17 @@ private:
     // Keeps the unread bytes, appends what the file has next. False when
     // nothing was added (end of file or read error, indicator set).
     bool refill() noexcept;
+    // refill() from a source other than the file's bytes.
+    [[gnu::noinline]] bool refillOther() noexcept;
+    // The first read: the mark, and the decoding it decides.
+    bool readFirstBytes() noexcept;
+    // refill() of a UTF-16 file.
+    bool refillUtf16() noexcept;
+    // Moves the unread bytes where refill() keeps them; the room after them.
+    std::size_t makeRoom() noexcept;
+    // A character beyond U+FFFF, `used` bytes at m_Next, where wchar_t is 16
+    // bits: its high surrogate first, its low one at the next read.
+    wint_t surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept;
     wint_t fail(bool readError) noexcept;
     // Copies the characters of their own from the buffer, at most `room`,
     // stopping after a line feed; the count copied.
@@ -95,11 +124,22 @@ private:
     // Bytes below this value are the characters of their own value: 0x80
     // when the others are decoded, 0x100 when every byte is.
     unsigned m_OwnValueBelow = 0x80;
-    platform::charset m_Decoding;
+    platform::charset m_Decoding = platform::charset::utf8;
     bool m_Eof = false;
     bool m_Error = false;
+    source m_Source = source::firstBytes;
+    // The high surrogate of the character at m_Next has been given.
+    bool m_HighGiven = false;
+    // UTF-16: big-endian, and no more bytes to come from the file.
+    bool m_BigEndian = false;
+    bool m_RawEnds = false;
+    platform::decodingPlan m_Plan;
     platform::textFile m_File;
     std::mbstate_t m_State{};
+    // UTF-16: the bytes read and not yet turned into UTF-8.
+    std::unique_ptr<unsigned char[]> m_Raw;
+    std::size_t m_RawNext = 0;
+    std::size_t m_RawLimit = 0;
     alignas(blockAlignment) unsigned char m_Block[blockSize];
 };
 

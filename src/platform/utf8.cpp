@@ -36,7 +36,7 @@ bool appendUtf8(std::string& out, const wchar_t* text)
     return true;
 }
 
-std::ptrdiff_t decodeUtf8(const unsigned char* bytes, std::size_t available, char32_t& value) noexcept
+std::ptrdiff_t decodeUtf8(const unsigned char* bytes, std::size_t available, char32_t& value, bool surrogates) noexcept
 {
     // The lead byte gives the length and, where the shortest form, the
     // surrogates or U+10FFFF leave part of the range out, the second byte's
@@ -58,7 +58,7 @@ std::ptrdiff_t decodeUtf8(const unsigned char* bytes, std::size_t available, cha
         decoded = lead & 0x0F;
         if (lead == 0xE0) {
             low = 0xA0; // overlong forms
-        } else if (lead == 0xED) {
+        } else if (lead == 0xED && !surrogates) {
             high = 0x9F; // surrogates
         }
     } else if (lead >= 0xF0 && lead <= 0xF4) {

@@ -21,7 +21,9 @@ bool appendUtf8(std::string& out, const wchar_t* text);
 // start no character (a byte that begins no sequence, an overlong form, a
 // surrogate, a value beyond U+10FFFF); -1 when the first byte begins a
 // sequence longer than the bytes available, whose other bytes are yet to be
-// seen.
-std::ptrdiff_t decodeUtf8(const unsigned char* bytes, std::size_t available, char32_t& value) noexcept;
+// seen. With `surrogates`, the three-byte form of a surrogate is taken as
+// that surrogate (the form the UTF-16 transcoder gives a lone one).
+std::ptrdiff_t decodeUtf8(const unsigned char* bytes, std::size_t available, char32_t& value,
+                          bool surrogates = false) noexcept;
 
 } // namespace tokenfile::platform

@@ -5,6 +5,7 @@
 namespace tokenfile::traceFormats {
 
 inline constexpr const wchar_t* openEntry = L"Hi, I'm openFileHandle(%ls, *)\n";
+inline constexpr const wchar_t* openWithEncodingEntry = L"Hi, I'm openFileHandleWithEncoding(%ls, %ls, *)\n";
 inline constexpr const wchar_t* recordCreated = L"fileInfo::fileInfo(%ls, file = %ls)\n";
 inline constexpr const wchar_t* closeEntry = L"Hi, I'm closeFileHandle(%d)\n";
 inline constexpr const wchar_t* recordDestroyed = L"fileInfo::~fileInfo() m_File = %ls\n";

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -88,6 +89,35 @@ TEST(SharedLibrary, HostLoadsTheLibraryAndUsesAllSixCalls)
     ASSERT_EQ(message(text), 1);
     EXPECT_STREQ(text, L"File 0 already closed");
     EXPECT_TRUE(fileTable.empty()) << "the library keeps its own table";
+}
+
+// The call of 1.1.0 is found by name too, and the library itself decodes:
+// UTF-16 without a mark through it, and UTF-8 with a mark through
+// openFileHandle.
+TEST(SharedLibrary, HostFindsTheCallThatNamesAnEncoding)
+{
+    TOKENFILE_LOADING_ONLY();
+    loadedLibrary library(libraryUnderTest());
+    ASSERT_TRUE(library.loaded()) << library.path() << ": " << loadedLibrary::error();
+    const libraryCalls calls(library);
+    const auto openWithEncoding = library.find<decltype(openFileHandleWithEncoding)>("openFileHandleWithEncoding");
+    ASSERT_TRUE(calls.allFound() && openWithEncoding != nullptr);
+
+    scratchDir dir;
+    const std::wstring utf16 = dir.write("utf16.txt", std::string("c\0\xE9\0\n\0", 6));
+    const std::wstring marked = dir.write("marked.txt",
+                                          "\xEF\xBB\xBF"
+                                          "caf\xC3\xA9\n");
+    int32_t handle = -1;
+    wchar_t text[255];
+    ASSERT_EQ(openWithEncoding(utf16.c_str(), L"UTF-16LE", &handle), 1);
+    ASSERT_EQ(calls.line(handle, text, 255), 1);
+    EXPECT_STREQ(text, L"c\u00E9\n");
+    EXPECT_EQ(calls.close(handle), 1);
+    ASSERT_EQ(calls.open(marked.c_str(), &handle), 1);
+    ASSERT_EQ(calls.line(handle, text, 255), 1);
+    EXPECT_STREQ(text, L"caf\u00E9\n");
+    EXPECT_EQ(calls.close(handle), 1);
 }
 
 // Unloading releases only the table's storage: a file still open stays open,

@@ -1,12 +1,14 @@
 # Fails unless the shared library LIBRARY defines exactly the calls of the
-# export list EXPORTS (cmake/exports.cmake) as dynamic symbols, each under the
-# list's version node as its default version, as `NM -D --defined-only`
+# export list EXPORTS (cmake/exports.cmake) as dynamic symbols, each under its
+# version node in the list as its default version, with the list's nodes and
+# no other, as `NM -D --defined-only`
 # reports them, and unless the Debian symbols file SYMBOLS, when given, lists
 # the same calls and node with the releases that brought them. Linux only
 # (ELF dynamic symbols and symbol versions).
 
 include("${EXPORTS}")
-set(node ${TOKENFILE_EXPORT_NODE})
+set(nodes_expected ${TOKENFILE_EXPORT_NODES})
+list(SORT nodes_expected)
 set(calls ${TOKENFILE_EXPORTS})
 
 execute_process(
@@ -32,12 +34,13 @@ endforeach()
 
 set(expected)
 foreach(call IN LISTS calls)
-    list(APPEND expected "${call}@@${node}")
+    list(APPEND expected "${call}@@${TOKENFILE_EXPORT_NODE_OF_${call}}")
 endforeach()
 list(SORT exported)
 list(SORT expected)
-if(NOT exported STREQUAL expected OR NOT nodes STREQUAL node)
-    message(FATAL_ERROR "exported symbols differ\n  expected: ${expected} (node ${node})\n"
+list(SORT nodes)
+if(NOT exported STREQUAL expected OR NOT nodes STREQUAL nodes_expected)
+    message(FATAL_ERROR "exported symbols differ\n  expected: ${expected} (nodes ${nodes_expected})\n"
         "  found:    ${exported} (nodes ${nodes})\n${listing}")
 endif()
 message(STATUS "exports: ${exported}")
@@ -52,15 +55,19 @@ if(DEFINED SYMBOLS)
             message(FATAL_ERROR "${SYMBOLS}: unexpected line '${entry}'")
         endif()
         set(name "${CMAKE_MATCH_1}")
+        set(node "${CMAKE_MATCH_2}")
         set(version "${CMAKE_MATCH_3}")
-        if(NOT CMAKE_MATCH_2 STREQUAL node)
-            message(FATAL_ERROR "${SYMBOLS}: '${entry}' is not under ${node}")
-        endif()
-        if(name STREQUAL node)
-            set(since "${TOKENFILE_EXPORT_NODE_SINCE}")
+        list(FIND TOKENFILE_EXPORT_NODES "${name}" node_index)
+        if(node_index GREATER_EQUAL 0)
+            set(owner "${name}")
+            set(since "${TOKENFILE_EXPORT_NODE_SINCE_${name}}")
         else()
+            set(owner "${TOKENFILE_EXPORT_NODE_OF_${name}}")
             list(APPEND listed "${name}@@${node}")
             set(since "${TOKENFILE_EXPORT_SINCE_${name}}")
+        endif()
+        if(NOT node STREQUAL owner)
+            message(FATAL_ERROR "${SYMBOLS}: '${entry}' is not under ${owner}")
         endif()
         if(NOT version STREQUAL since)
             message(FATAL_ERROR "${SYMBOLS}: '${entry}' should give ${since}, the release that brought it")

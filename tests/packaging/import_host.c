@@ -37,6 +37,13 @@ int main(void)
     check(closeFileHandle(handle) == 1, "closeFileHandle");
     check(closeFileHandle(handle) == 0, "closeFileHandle of a closed handle");
     check(lastErrorMessage(message) == 1 && wcscmp(message, L"File 0 already closed") == 0, "lastErrorMessage");
+    check(openFileHandleWithEncoding(L"import_host_fixture.txt", L"UTF-8", &handle) == 1 && handle == 0,
+          "openFileHandleWithEncoding");
+    check(getInt(handle, &number) == 1 && number == 12 && closeFileHandle(handle) == 1,
+          "getInt after openFileHandleWithEncoding");
+    check(openFileHandleWithEncoding(L"import_host_fixture.txt", L"morse", &handle) == 0
+              && lastErrorMessage(message) == 1 && wcscmp(message, L"Unknown encoding \"morse\"") == 0,
+          "openFileHandleWithEncoding with an unknown encoding");
     remove(name);
     return failures == 0 ? 0 : 1;
 }

@@ -202,6 +202,44 @@ TEST(Decoding, CharactersSplitAcrossShortReadsOfAPipeReadWhole)
 #endif
 }
 
+// A byte-order mark that comes in pieces is found all the same: the first
+// read waits until the mark is whole or ruled out.
+TEST(Decoding, MarkSplitAcrossShortReadsOfAPipeIsFound)
+{
+#ifndef _WIN32
+    const std::string utf16 = std::string("1\0"
+                                          "2\0 \0\xE9\0\n\0",
+                                          10);
+    const std::pair<const char*, std::string> files[] = {
+        {"UTF-8",
+         "\xEF\xBB\xBF"
+         "12 \xC3\xA9\n"},
+        {"UTF-16LE", "\xFF\xFE" + utf16},
+        {"no mark after its first byte",
+         "\xEF"
+         "12\n"},
+    };
+    scratchDir dir;
+    int number = 0;
+    for (const auto& [what, bytes] : files) {
+        for (std::size_t size = 1; size <= 2; ++size) {
+            SCOPED_TRACE(std::string(what) + " in pieces of " + std::to_string(size));
+            const std::filesystem::path fifo = dir.path() / ("fifo" + std::to_string(number++));
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            const fifoInPieces pipe(fifo, bytes, 0, size);
+            int32_t value = -1;
+            if (bytes[0] == '\xEF' && bytes[1] != '\xBB') {
+                EXPECT_EQ(getInt(pipe.handle, &value), 0) << "the byte stays, and does not decode";
+                continue;
+            }
+            EXPECT_EQ(getInt(pipe.handle, &value), 1);
+            EXPECT_EQ(value, 12);
+            EXPECT_EQ(readAllLines(pipe.handle), std::vector<std::wstring>{L"\u00E9\n"});
+        }
+    }
+#endif
+}
+
 // Each case stands between "before" and "after" on the second line, or ends
 // the file there.
 TEST(Decoding, BytesThatDoNotDecodeEndReadingAsAReadError)

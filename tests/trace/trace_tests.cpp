@@ -263,6 +263,12 @@ const callCase callCases[] = {
      "Hi, I'm closeFileHandle(0)\n  Error:\"File 0 already closed\"\n"},
     {"closing a handle never given out", nullptr, [] { closeFileHandle(-1); },
      "Hi, I'm closeFileHandle(-1)\n  Error:\"File -1 does not exist\"\n"},
+    {"an open naming its encoding", nullptr, [] { openFileHandleWithEncoding(L"in.txt", L"UTF-8", &number); },
+     "Hi, I'm openFileHandleWithEncoding(in.txt, UTF-8, *)\nfileInfo::fileInfo(in.txt, file = not NULL)\n"},
+    {"an open naming an unknown encoding", nullptr, [] { openFileHandleWithEncoding(L"in.txt", L"morse", &number); },
+     "Hi, I'm openFileHandleWithEncoding(in.txt, morse, *)\n  Error:\"Unknown encoding \"morse\"\"\n"},
+    {"an open with a null encoding", nullptr, [] { openFileHandleWithEncoding(L"in.txt", nullptr, &number); },
+     "Hi, I'm openFileHandleWithEncoding(in.txt, , *)\nfileInfo::fileInfo(in.txt, file = not NULL)\n"},
     {"lastErrorMessage writes nothing", [] { getInt(9, &number); }, [] { lastErrorMessage(message); }, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Calls, TraceCallPoints, ::testing::ValuesIn(callCases), nameFromWhat());
