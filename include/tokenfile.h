@@ -160,7 +160,8 @@ TOKENFILE_API int32_t TOKENFILE_CALL openFileHandle(const wchar_t *fileName, int
  * Fails as openFileHandle() does, with its messages, and also with
  *   "Unknown encoding \"<encoding>\""   (no file is opened)
  */
-TOKENFILE_API int32_t TOKENFILE_CALL openFileHandleWithEncoding(const wchar_t *fileName, const wchar_t *encoding, int32_t *handle);
+TOKENFILE_API int32_t TOKENFILE_CALL openFileHandleWithEncoding(const wchar_t *fileName, const wchar_t *encoding,
+                                                                int32_t *handle);
 
 /*
  * Closes `handle`; its number becomes free for the next open.

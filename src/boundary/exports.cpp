@@ -79,7 +79,8 @@ TOKENFILE_API int32_t TOKENFILE_CALL openFileHandle(const wchar_t* fileName, int
 }
 
 // openFileHandle's own path, with the encoding's name.
-TOKENFILE_API int32_t TOKENFILE_CALL openFileHandleWithEncoding(const wchar_t* fileName, const wchar_t* encoding, int32_t* handle)
+TOKENFILE_API int32_t TOKENFILE_CALL openFileHandleWithEncoding(const wchar_t* fileName, const wchar_t* encoding,
+                                                                int32_t* handle)
 {
     return openFile(fileName, handle, &encoding);
 }
