@@ -81,6 +81,12 @@ inline bool isOneDigitNumber(const unsigned char* start) noexcept
             if (converting) {
                 number = addDigit(number, static_cast<unsigned>(c - L'0'));
             }
+            // The rest of the run that the buffer holds, from the buffer: a
+            // number longer than the buffer goes on from refill to refill.
+            const unsigned char* const next = cursor.next();
+            cursor.consumeRun(next,
+                              converting ? takeDigitsUpTo(next, cursor.limit(), largest, number)
+                                         : skipAsciiDigits(next, cursor.limit()));
         } else if (isDigit(c)) {
             const int digit = converting ? platform::digitValue(c) : -1;
             if (digit >= 0 && digit <= 9) {
