@@ -6,10 +6,57 @@
 #include "platform/file_access.h"
 #include "platform/line_copy.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace tokenfile {
+
+namespace {
+
+// A full block given up by a close, kept for the next open: a host that
+// reads file after file reuses it, warm. Every other full block comes from
+// the system and goes back to it at close, where the C library's heap would
+// keep it.
+std::atomic<unsigned char*> spareBlock{nullptr};
+
+// A block of `size` bytes: a full one from the spare or the system, a
+// smaller one from the heap, over-allocated and aligned here (the aligned
+// operator new costs several times as much). `memory` is what to give back.
+unsigned char* takeBlock(std::size_t size, void*& memory) noexcept
+{
+    if (size == inputStream::blockSize) {
+        unsigned char* block = spareBlock.exchange(nullptr, std::memory_order_acquire);
+        if (block == nullptr) {
+            block = platform::reservePages(size);
+        }
+        memory = block;
+        return block;
+    }
+    memory = ::operator new(size + inputStream::blockAlignment - 1, std::nothrow);
+    const auto address = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t aligned = (address + inputStream::blockAlignment - 1) & ~(inputStream::blockAlignment - 1);
+    return memory == nullptr ? nullptr : static_cast<unsigned char*>(memory) + (aligned - address);
+}
+
+void giveBackBlock(void* memory, std::size_t size) noexcept
+{
+    if (memory == nullptr) {
+        return;
+    }
+    if (size == inputStream::blockSize) {
+        unsigned char* none = nullptr;
+        auto* block = static_cast<unsigned char*>(memory);
+        if (!spareBlock.compare_exchange_strong(none, block, std::memory_order_release)) {
+            platform::releasePages(block, size);
+        }
+        return;
+    }
+    ::operator delete(memory);
+}
+
+} // namespace
 
 std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure* failure) noexcept
 {
@@ -20,25 +67,68 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
         }
         return nullptr;
     }
-    auto* stream = new (std::nothrow) inputStream(file, platform::streamCharset());
+    std::unique_ptr<inputStream> stream(new (std::nothrow) inputStream(file, platform::streamCharset()));
     if (stream == nullptr) {
         platform::closeFile(file);
-        if (failure != nullptr) {
-            *failure = openFailure::outOfMemory;
-        }
+    } else if (!stream->allocateBlock()) {
+        stream.reset(); // closes the file
     }
-    return std::unique_ptr<inputStream>(stream);
+    if (stream == nullptr && failure != nullptr) {
+        *failure = openFailure::outOfMemory;
+    }
+    return stream;
 }
 
 inputStream::inputStream(platform::textFile file, platform::charset mode) noexcept
-    : m_Next(m_Block), m_Limit(m_Block), m_OwnValueBelow(mode == platform::charset::bytes ? 0x100 : 0x80),
-      m_Decoding(mode), m_File(file)
+    : m_OwnValueBelow(mode == platform::charset::bytes ? 0x100 : 0x80), m_Decoding(mode), m_File(file)
 {
 }
 
 inputStream::~inputStream()
 {
     platform::closeFile(m_File);
+    giveBackBlock(m_Memory, m_Capacity);
+}
+
+bool inputStream::allocateBlock() noexcept
+{
+    // Room for the whole file and the read that finds its end in one
+    // block, in whole steps of the alignment.
+    std::size_t size = blockSize;
+    if (m_File.size >= 0 && static_cast<std::uint64_t>(m_File.size) < blockSize) {
+        const std::size_t fits = (static_cast<std::size_t>(m_File.size) + blockAlignment) & ~(blockAlignment - 1);
+        size = fits < blockSize ? fits : blockSize;
+    }
+    m_Block = takeBlock(size, m_Memory);
+    if (m_Block == nullptr) {
+        return false;
+    }
+    m_Capacity = size;
+    m_Next = m_Limit = m_Block;
+    return true;
+}
+
+bool inputStream::growBlock(std::size_t kept) noexcept
+{
+    if (m_Capacity == blockSize || (!m_Filled && kept < m_Capacity)) {
+        return true;
+    }
+    void* memory = nullptr;
+    unsigned char* const block = takeBlock(blockSize, memory);
+    if (block == nullptr) {
+        // A small block still serves while it has room.
+        return kept < m_Capacity;
+    }
+    // The unread bytes keep their place, and so their alignment.
+    const std::size_t start = static_cast<std::size_t>(m_Next - m_Block);
+    std::memcpy(block + start, m_Next, kept);
+    giveBackBlock(m_Memory, m_Capacity);
+    m_Memory = memory;
+    m_Block = block;
+    m_Capacity = blockSize;
+    m_Next = block + start;
+    m_Limit = m_Next + kept;
+    return true;
 }
 
 bool inputStream::refill() noexcept
@@ -47,11 +137,15 @@ bool inputStream::refill() noexcept
         return false;
     }
     std::size_t kept = static_cast<std::size_t>(m_Limit - m_Next);
+    if (!growBlock(kept)) {
+        m_Error = true;
+        return false;
+    }
     // The unread bytes move to the offset that keeps each byte of the block
     // at its file offset's alignment, so the read goes to an aligned distance
     // from its source.
     std::size_t start = static_cast<std::size_t>(m_Next - m_Block) % blockAlignment;
-    if (start + kept >= blockSize) {
+    if (start + kept >= m_Capacity) {
         start = 0;
     }
     unsigned char* const front = m_Block + start;
@@ -60,7 +154,9 @@ bool inputStream::refill() noexcept
     }
     m_Next = front;
     m_Limit = front + kept;
-    std::ptrdiff_t got = platform::readBytes(m_File, front + kept, blockSize - start - kept);
+    const std::size_t room = m_Capacity - start - kept;
+    std::ptrdiff_t got = platform::readBytes(m_File, front + kept, room);
+    m_Filled = got == static_cast<std::ptrdiff_t>(room);
     if (got <= 0) {
         if (got < 0) {
             m_Error = true;

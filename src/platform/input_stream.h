@@ -76,6 +76,14 @@ public:
 private:
     inputStream(platform::textFile file, platform::charset mode) noexcept;
 
+    // Sizes and allocates the block: a file known to be smaller than a
+    // block gets one just large enough. False when there is no memory.
+    bool allocateBlock() noexcept;
+    // A small block that a read filled, or that its unread bytes fill, is
+    // replaced by a full one (the file has grown since it opened); false
+    // when that is needed and there is no memory.
+    bool growBlock(std::size_t kept) noexcept;
+
     wint_t getCharSlow() noexcept;
     // getLine() from `taken` characters on, where the buffer ran out or a
     // character needs decoding.
@@ -100,7 +108,12 @@ private:
     bool m_Error = false;
     platform::textFile m_File;
     std::mbstate_t m_State{};
-    alignas(blockAlignment) unsigned char m_Block[blockSize];
+    unsigned char* m_Block = nullptr;
+    // What the block was allocated as, given back when it goes.
+    void* m_Memory = nullptr;
+    std::size_t m_Capacity = 0;
+    // The last read filled all the room it was given.
+    bool m_Filled = false;
 };
 
 } // namespace tokenfile
