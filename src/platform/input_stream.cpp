@@ -21,6 +21,13 @@ namespace {
 // keep it.
 std::atomic<unsigned char*> spareBlock{nullptr};
 
+// The bytes allocated for a block of `size`: the end mark and the bytes read
+// ahead of the last byte follow it.
+constexpr std::size_t allocated(std::size_t size) noexcept
+{
+    return size + inputStream::readAhead;
+}
+
 // A block of `size` bytes: a full one from the spare or the system, a
 // smaller one from the heap, over-allocated and aligned here (the aligned
 // operator new costs several times as much). `memory` is what to give back.
@@ -29,12 +36,12 @@ unsigned char* takeBlock(std::size_t size, void*& memory) noexcept
     if (size == inputStream::blockSize) {
         unsigned char* block = spareBlock.exchange(nullptr, std::memory_order_acquire);
         if (block == nullptr) {
-            block = platform::reservePages(size);
+            block = platform::reservePages(allocated(size));
         }
         memory = block;
         return block;
     }
-    memory = ::operator new(size + inputStream::blockAlignment - 1, std::nothrow);
+    memory = ::operator new(allocated(size) + inputStream::blockAlignment - 1, std::nothrow);
     const auto address = reinterpret_cast<std::uintptr_t>(memory);
     const std::uintptr_t aligned = (address + inputStream::blockAlignment - 1) & ~(inputStream::blockAlignment - 1);
     return memory == nullptr ? nullptr : static_cast<unsigned char*>(memory) + (aligned - address);
@@ -49,7 +56,7 @@ void giveBackBlock(void* memory, std::size_t size) noexcept
         unsigned char* none = nullptr;
         auto* block = static_cast<unsigned char*>(memory);
         if (!spareBlock.compare_exchange_strong(none, block, std::memory_order_release)) {
-            platform::releasePages(block, size);
+            platform::releasePages(block, allocated(size));
         }
         return;
     }
@@ -104,7 +111,8 @@ bool inputStream::allocateBlock() noexcept
         return false;
     }
     m_Capacity = size;
-    m_Next = m_Limit = m_Block;
+    m_Next = m_Block;
+    setLimit(m_Block);
     return true;
 }
 
@@ -127,7 +135,7 @@ bool inputStream::growBlock(std::size_t kept) noexcept
     m_Block = block;
     m_Capacity = blockSize;
     m_Next = block + start;
-    m_Limit = m_Next + kept;
+    setLimit(block + start + kept);
     return true;
 }
 
@@ -153,11 +161,11 @@ bool inputStream::refill() noexcept
         std::memmove(front, m_Next, kept);
     }
     m_Next = front;
-    m_Limit = front + kept;
     const std::size_t room = m_Capacity - start - kept;
     std::ptrdiff_t got = platform::readBytes(m_File, front + kept, room);
     m_Filled = got == static_cast<std::ptrdiff_t>(room);
     if (got <= 0) {
+        setLimit(front + kept);
         if (got < 0) {
             m_Error = true;
         } else {
@@ -165,7 +173,7 @@ bool inputStream::refill() noexcept
         }
         return false;
     }
-    m_Limit += got;
+    setLimit(front + kept + got);
     return true;
 }
 
@@ -176,7 +184,8 @@ wint_t inputStream::fail(bool readError) noexcept
     }
     // Nothing more is read from this stream: every later read goes the slow
     // way and finds the indicator set.
-    m_Next = m_Limit = m_Block;
+    m_Next = m_Block;
+    setLimit(m_Block);
     return WEOF;
 }
 

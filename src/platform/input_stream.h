@@ -52,6 +52,10 @@ public:
     // them is the ASCII character of its own value. consumeTo() takes the
     // bytes before `p`, which must all be such characters. The indicators do
     // not change while bytes remain, and the span is empty once one is set.
+    // The byte at limit() is endMark, which is no ASCII character, and
+    // readAhead bytes from any place before limit() may be read (those past
+    // limit() mean nothing), so that a reader can test a few bytes ahead
+    // before it tests the limit.
     const unsigned char* next() const noexcept { return m_Next; }
     const unsigned char* limit() const noexcept { return m_Limit; }
     void consumeTo(const unsigned char* p) noexcept { m_Next = p; }
@@ -72,6 +76,8 @@ public:
     // some processors), so neither the host's heap nor a refill may choose
     // that distance.
     static constexpr std::size_t blockAlignment = 64;
+    static constexpr std::size_t readAhead = 16;
+    static constexpr unsigned char endMark = 0xFF;
 
 private:
     inputStream(platform::textFile file, platform::charset mode) noexcept;
@@ -83,6 +89,12 @@ private:
     // replaced by a full one (the file has grown since it opened); false
     // when that is needed and there is no memory.
     bool growBlock(std::size_t kept) noexcept;
+    // Where the buffered bytes end, marked.
+    void setLimit(unsigned char* limit) noexcept
+    {
+        m_Limit = limit;
+        *limit = endMark;
+    }
 
     wint_t getCharSlow() noexcept;
     // getLine() from `taken` characters on, where the buffer ran out or a
