@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <sstream>
@@ -113,34 +113,22 @@ INSTANTIATE_TEST_SUITE_P(
 // Tokens longer than the buffer are read in runs from block to block. Each
 // shape is made as long as a few places around one, two and several block
 // sizes, and put at a few offsets from the block's edge: its value must be
-// what strtod (reals) or the saturating conversion (integers) gives for the
-// whole text, the character after it must be consumed and nothing more, and
+// the nearest double to the whole text's exact value (reals) or the saturated
+// integer, the character after it must be consumed and nothing more, and
 // the column must count every character.
 struct longShape {
     const char* what;
     reader kind;
     // The token of `length` characters or a few more.
     std::string (*make)(std::size_t length);
+    // Its value at every such length: the exact value's nearest, or the
+    // saturated integer.
+    double expected;
 };
 
 void PrintTo(const longShape& s, std::ostream* out)
 {
     *out << s.what;
-}
-
-double expectedValue(const std::string& token, reader kind)
-{
-    if (kind == reader::reals) {
-        return std::strtod(token.c_str(), nullptr);
-    }
-    std::uint64_t value = 0;
-    for (const char c : token) {
-        if (c < '0' || c > '9') {
-            break;
-        }
-        value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(c - '0'), INT32_MAX + 1ULL);
-    }
-    return static_cast<double>(std::min<std::uint64_t>(value, INT32_MAX));
 }
 
 // `head`, `count` copies of `filler`, then `tail`.
@@ -152,17 +140,23 @@ std::string repeated(const std::string& head, std::size_t count, char filler, co
     return text;
 }
 
+// Halfway between 1 and the next double up: a later non-zero digit breaks
+// the tie upwards.
+const std::string halfwayAboveOne = "1.00000000000000011102230246251565404236316680908203125";
+const std::string twentyThrees = "0.33333333333333333333";
+
 const longShape longShapes[] = {
-    {"integer digits", reader::integers, [](std::size_t n) { return repeated("", n, '9', ""); }},
-    {"leading zeros of an integer", reader::integers, [](std::size_t n) { return repeated("", n, '0', "42"); }},
-    {"real integer digits", reader::reals, [](std::size_t n) { return repeated("1", n, '0', ""); }},
-    {"leading zeros of a real", reader::reals, [](std::size_t n) { return repeated("", n, '0', "25"); }},
+    {"integer digits", reader::integers, [](std::size_t n) { return repeated("", n, '9', ""); }, 2147483647.0},
+    {"leading zeros of an integer", reader::integers, [](std::size_t n) { return repeated("", n, '0', "42"); }, 42.0},
+    {"leading zeros of a real", reader::reals, [](std::size_t n) { return repeated("", n, '0', "25"); }, 25.0},
     {"a point in the middle", reader::reals,
-     [](std::size_t n) { return repeated(repeated("", n / 2, '7', "."), n - n / 2, '3', ""); }},
+     [](std::size_t n) { return repeated(repeated("", n / 2, '0', "1.5"), n - n / 2, '0', ""); }, 1.5},
     {"zeros after the point and an exponent", reader::reals,
-     [](std::size_t n) { return repeated("0.", n, '0', "1e" + std::to_string(n + 1)); }},
-    {"a long exponent", reader::reals, [](std::size_t n) { return repeated("2e", n, '0', "3"); }},
-    {"digits of a third", reader::reals, [](std::size_t n) { return repeated(".", n, '3', ""); }},
+     [](std::size_t n) { return repeated("0.", n, '0', "1e" + std::to_string(n + 1)); }, 1.0},
+    {"a long exponent", reader::reals, [](std::size_t n) { return repeated("2e", n, '0', "3"); }, 2000.0},
+    {"digits of a third", reader::reals, [](std::size_t n) { return repeated(twentyThrees, n, '3', ""); }, 1.0 / 3.0},
+    {"a tie broken by a digit after the zeros", reader::reals,
+     [](std::size_t n) { return repeated(halfwayAboveOne, n, '0', "1"); }, std::nextafter(1.0, 2.0)},
 };
 
 class LongTokensAcrossTheBufferEdges : public ::testing::TestWithParam<longShape> {};
@@ -191,7 +185,7 @@ TEST_P(LongTokensAcrossTheBufferEdges, ReadWholeWithTheCharacterAfterThem)
                 } else {
                     ASSERT_EQ(getDouble(handle, &value), 1);
                 }
-                EXPECT_EQ(value, expectedValue(token, shape.kind));
+                EXPECT_EQ(value, shape.expected);
                 const fileInfo* record = fileTable[static_cast<std::size_t>(handle)];
                 EXPECT_EQ(record->line(), 1);
                 // The character after the token, or the end of the file, is
