@@ -16,10 +16,11 @@ namespace {
 // that the usual call, with the trace off, goes straight to the reader, and
 // each failure ends the call. The traced calls have a copy of their own,
 // out of line.
+template <int32_t (fileInfo::*read)(wchar_t*, int32_t) noexcept = &fileInfo::getLine>
 [[gnu::always_inline]] inline int32_t readLine(int32_t handle, wchar_t* buffer, int32_t size) noexcept
 {
     if (fileInfo* record = findRecord(handle)) [[likely]] {
-        return record->getLine(buffer, size);
+        return (record->*read)(buffer, size);
     }
     return rejectHandle(handle, messages::getLineOutOfRange, messages::getLineInvalid);
 }
@@ -54,7 +55,7 @@ template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
 [[gnu::noinline, gnu::cold]] int32_t tracedGetLine(int32_t handle, wchar_t* buffer, int32_t size) noexcept
 {
     traceMessage(traceFormats::getLineEntry, handle, size);
-    return readLine(handle, buffer, size);
+    return readLine<&fileInfo::getTracedLine>(handle, buffer, size);
 }
 
 [[gnu::noinline, gnu::cold]] int32_t tracedGetInt(int32_t handle, int32_t* value) noexcept

@@ -37,8 +37,11 @@ public:
     fileInfo(const fileInfo&) = delete;
     fileInfo& operator=(const fileInfo&) = delete;
 
-    // The readers; each returns 1 or 0 as the exported call does.
+    // The readers; each returns 1 or 0 as the exported call does. The
+    // exported call has tested the trace switch already: getLine() writes no
+    // trace lines, getTracedLine() writes the line reader's.
     int32_t getLine(wchar_t* buffer, int32_t size) noexcept;
+    int32_t getTracedLine(wchar_t* buffer, int32_t size) noexcept;
     int32_t getInt(int32_t* value) noexcept;
     int32_t getDouble(double* value) noexcept;
 

@@ -19,6 +19,10 @@ struct textFile {
     int held = -1;
     // A Ctrl-Z ended the text; nothing more is read.
     bool ended = false;
+    // The file's size when it opened, where the system told it at no extra
+    // cost (a regular file on POSIX); -1 when unknown. A hint only: the file
+    // may grow.
+    std::int64_t size = -1;
 };
 
 // Opens a file for reading in text mode by its wide name; a handle of noFile
@@ -42,6 +46,11 @@ std::ptrdiff_t readFileBytes(textFile& file, unsigned char* buffer, std::size_t 
 std::size_t applyTextMode(textFile& file, unsigned char* text, std::size_t count, bool textEnds) noexcept;
 
 void closeFile(textFile& file) noexcept;
+
+// Memory of `size` bytes, aligned to a page, taken from the system and given
+// back to it by releasePages(); nullptr when there is none.
+unsigned char* reservePages(std::size_t size) noexcept;
+void releasePages(unsigned char* pages, std::size_t size) noexcept;
 
 // Appends `text` to the file `name` (created if missing), opened in text mode
 // and closed again. Failures are silent.

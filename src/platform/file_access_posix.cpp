@@ -4,23 +4,52 @@
 #include "platform/utf8.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tokenfile::platform {
 
+namespace {
+
+// A name of ASCII characters that fits `bytes` (NUL included), copied into
+// it; false for any other, which takes the UTF-8 encoder. Most names are
+// short and ASCII, and this spares their open an allocation.
+bool copyAsciiName(const wchar_t* name, char* bytes, std::size_t room) noexcept
+{
+    for (std::size_t i = 0; i < room; ++i) {
+        const wchar_t c = name[i];
+        if (static_cast<std::uint32_t>(c) >= 0x80) {
+            return false;
+        }
+        bytes[i] = static_cast<char>(c);
+        if (c == L'\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 textFile openForReading(const wchar_t* name) noexcept
 {
     try {
+        char ascii[256];
         std::string path;
-        if (!appendUtf8(path, name)) {
-            return {};
+        const char* bytes = ascii;
+        if (!copyAsciiName(name, ascii, sizeof ascii)) {
+            if (!appendUtf8(path, name)) {
+                return {};
+            }
+            bytes = path.c_str();
         }
         // A plain blocking open, as fopen(name, "r") makes: on a FIFO it
         // waits for a writer, so that reads then wait for its data and the
@@ -28,17 +57,23 @@ textFile openForReading(const wchar_t* name) noexcept
         // the host's controlling one; a directory opens at once, to be refused.
         int fd;
         do {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            fd = ::open(bytes, O_RDONLY | O_CLOEXEC | O_NOCTTY);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             return {};
         }
+        // The one call that tells a directory from a file also gives the
+        // size of a regular file, by which the stream sizes its block.
         struct stat info {};
         if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
             ::close(fd);
             return {};
         }
-        return {fd};
+        textFile file{fd};
+        if (S_ISREG(info.st_mode)) {
+            file.size = static_cast<std::int64_t>(info.st_size);
+        }
+        return file;
     } catch (...) {
         return {};
     }
@@ -70,6 +105,17 @@ std::size_t applyTextMode(textFile&, unsigned char*, std::size_t count, bool) no
 void closeFile(textFile& file) noexcept
 {
     ::close(static_cast<int>(file.handle));
+}
+
+unsigned char* reservePages(std::size_t size) noexcept
+{
+    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : static_cast<unsigned char*>(pages);
+}
+
+void releasePages(unsigned char* pages, std::size_t size) noexcept
+{
+    ::munmap(pages, size);
 }
 
 void appendText(const wchar_t* name, const wchar_t* text) noexcept

@@ -99,6 +99,16 @@ void closeFile(textFile& file) noexcept
     file.handle = noFile;
 }
 
+unsigned char* reservePages(std::size_t size) noexcept
+{
+    return static_cast<unsigned char*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+}
+
+void releasePages(unsigned char* pages, std::size_t) noexcept
+{
+    ::VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 void appendText(const wchar_t* name, const wchar_t* text) noexcept
 {
     std::FILE* file = ::_wfopen(name, L"a");

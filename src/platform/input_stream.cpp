@@ -8,12 +8,62 @@
 #include "platform/line_copy.h"
 #include "platform/utf16.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace tokenfile {
 
 namespace {
+
+// A full block given up by a close, kept for the next open: a host that
+// reads file after file reuses it, warm. Every other full block comes from
+// the system and goes back to it at close, where the C library's heap would
+// keep it.
+std::atomic<unsigned char*> spareBlock{nullptr};
+
+// The bytes allocated for a block of `size`: the end mark and the bytes read
+// ahead of the last byte follow it.
+constexpr std::size_t allocated(std::size_t size) noexcept
+{
+    return size + inputStream::readAhead;
+}
+
+// A block of `size` bytes: a full one from the spare or the system, a
+// smaller one from the heap, over-allocated and aligned here (the aligned
+// operator new costs several times as much). `memory` is what to give back.
+unsigned char* takeBlock(std::size_t size, void*& memory) noexcept
+{
+    if (size == inputStream::blockSize) {
+        unsigned char* block = spareBlock.exchange(nullptr, std::memory_order_acquire);
+        if (block == nullptr) {
+            block = platform::reservePages(allocated(size));
+        }
+        memory = block;
+        return block;
+    }
+    memory = ::operator new(allocated(size) + inputStream::blockAlignment - 1, std::nothrow);
+    const auto address = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t aligned = (address + inputStream::blockAlignment - 1) & ~(inputStream::blockAlignment - 1);
+    return memory == nullptr ? nullptr : static_cast<unsigned char*>(memory) + (aligned - address);
+}
+
+void giveBackBlock(void* memory, std::size_t size) noexcept
+{
+    if (memory == nullptr) {
+        return;
+    }
+    if (size == inputStream::blockSize) {
+        unsigned char* none = nullptr;
+        auto* block = static_cast<unsigned char*>(memory);
+        if (!spareBlock.compare_exchange_strong(none, block, std::memory_order_release)) {
+            platform::releasePages(block, allocated(size));
+        }
+        return;
+    }
+    ::operator delete(memory);
+}
 
 // UTF-16 read ahead of its decoding, per UTF-16 stream.
 constexpr std::size_t rawCapacity = inputStream::blockSize;
@@ -55,20 +105,22 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
         }
         return nullptr;
     }
-    auto* stream = new (std::nothrow) inputStream(file, plan);
+    std::unique_ptr<inputStream> stream(new (std::nothrow) inputStream(file, plan));
     if (stream == nullptr) {
         platform::closeFile(file);
-        if (failure != nullptr) {
-            *failure = openFailure::outOfMemory;
-        }
+    } else if (!stream->allocateBlock()) {
+        stream.reset(); // closes the file
     }
-    return std::unique_ptr<inputStream>(stream);
+    if (stream == nullptr && failure != nullptr) {
+        *failure = openFailure::outOfMemory;
+    }
+    return stream;
 }
 
 // The charset without a mark is taken now, by the locale of the open.
 inputStream::inputStream(platform::textFile file, const platform::decodingPlan& plan) noexcept
-    : m_Next(m_Block), m_Limit(m_Block), m_Decoding(charsetFor(plan.ifNone)),
-      m_Source(plan.marks != 0 ? source::firstBytes : source::file), m_Plan(plan), m_File(file)
+    : m_Decoding(charsetFor(plan.ifNone)), m_Source(plan.marks != 0 ? source::firstBytes : source::file), m_Plan(plan),
+      m_File(file)
 {
     m_OwnValueBelow = ownValueBelow(m_Decoding);
 }
@@ -76,6 +128,49 @@ inputStream::inputStream(platform::textFile file, const platform::decodingPlan& 
 inputStream::~inputStream()
 {
     platform::closeFile(m_File);
+    giveBackBlock(m_Memory, m_Capacity);
+}
+
+bool inputStream::allocateBlock() noexcept
+{
+    // Room for the whole file and the read that finds its end in one
+    // block, in whole steps of the alignment.
+    std::size_t size = blockSize;
+    if (m_File.size >= 0 && static_cast<std::uint64_t>(m_File.size) < blockSize) {
+        const std::size_t fits = (static_cast<std::size_t>(m_File.size) + blockAlignment) & ~(blockAlignment - 1);
+        size = fits < blockSize ? fits : blockSize;
+    }
+    m_Block = takeBlock(size, m_Memory);
+    if (m_Block == nullptr) {
+        return false;
+    }
+    m_Capacity = size;
+    m_Next = m_Block;
+    setLimit(m_Block);
+    return true;
+}
+
+bool inputStream::growBlock(std::size_t kept) noexcept
+{
+    if (m_Capacity == blockSize || (!m_Filled && kept < m_Capacity)) {
+        return true;
+    }
+    void* memory = nullptr;
+    unsigned char* const block = takeBlock(blockSize, memory);
+    if (block == nullptr) {
+        // A small block still serves while it has room.
+        return kept < m_Capacity;
+    }
+    // The unread bytes keep their place, and so their alignment.
+    const std::size_t start = static_cast<std::size_t>(m_Next - m_Block);
+    std::memcpy(block + start, m_Next, kept);
+    giveBackBlock(m_Memory, m_Capacity);
+    m_Memory = memory;
+    m_Block = block;
+    m_Capacity = blockSize;
+    m_Next = block + start;
+    setLimit(block + start + kept);
+    return true;
 }
 
 std::size_t inputStream::makeRoom() noexcept
@@ -85,7 +180,7 @@ std::size_t inputStream::makeRoom() noexcept
     // at its file offset's alignment, so the read goes to an aligned distance
     // from its source.
     std::size_t start = static_cast<std::size_t>(m_Next - m_Block) % blockAlignment;
-    if (start + kept >= blockSize) {
+    if (start + kept >= m_Capacity) {
         start = 0;
     }
     unsigned char* const front = m_Block + start;
@@ -93,8 +188,8 @@ std::size_t inputStream::makeRoom() noexcept
         std::memmove(front, m_Next, kept);
     }
     m_Next = front;
-    m_Limit = front + kept;
-    return blockSize - start - kept;
+    setLimit(front + kept);
+    return m_Capacity - start - kept;
 }
 
 bool inputStream::refill() noexcept
@@ -105,8 +200,14 @@ bool inputStream::refill() noexcept
     if (m_Source != source::file) [[unlikely]] {
         return refillOther();
     }
+    if (!growBlock(static_cast<std::size_t>(m_Limit - m_Next))) {
+        m_Error = true;
+        return false;
+    }
     const std::size_t room = makeRoom();
-    std::ptrdiff_t got = platform::readBytes(m_File, m_Block + (m_Limit - m_Block), room);
+    unsigned char* const end = m_Block + (m_Limit - m_Block);
+    std::ptrdiff_t got = platform::readBytes(m_File, end, room);
+    m_Filled = got == static_cast<std::ptrdiff_t>(room);
     if (got <= 0) {
         if (got < 0) {
             m_Error = true;
@@ -115,7 +216,7 @@ bool inputStream::refill() noexcept
         }
         return false;
     }
-    m_Limit += got;
+    setLimit(end + got);
     return true;
 }
 
@@ -145,7 +246,7 @@ bool inputStream::readFirstBytes() noexcept
         if (found.decided) {
             break;
         }
-        const std::ptrdiff_t got = platform::readFileBytes(m_File, m_Block + count, blockSize - count);
+        const std::ptrdiff_t got = platform::readFileBytes(m_File, m_Block + count, m_Capacity - count);
         if (got > 0) {
             count += static_cast<std::size_t>(got);
         } else {
@@ -158,6 +259,7 @@ bool inputStream::readFirstBytes() noexcept
         m_OwnValueBelow = ownValueBelow(m_Decoding);
     }
     const std::size_t after = count - found.length;
+    m_Filled = count == m_Capacity;
     if (isUtf16(found.decoding)) {
         m_Raw.reset(new (std::nothrow) unsigned char[rawCapacity]);
         if (!m_Raw) {
@@ -165,6 +267,15 @@ bool inputStream::readFirstBytes() noexcept
             return false;
         }
         std::memcpy(m_Raw.get(), m_Block + found.length, after);
+        // UTF-8 made from UTF-16 may take more bytes than the file did: a
+        // block sized to a small file becomes a full one.
+        m_Next = m_Block;
+        setLimit(m_Block);
+        m_Filled = true;
+        if (!growBlock(0)) {
+            m_Error = true;
+            return false;
+        }
         m_RawLimit = after;
         m_RawEnds = ends && !readFailed;
         m_BigEndian = found.decoding == platform::encoding::utf16be;
@@ -172,7 +283,7 @@ bool inputStream::readFirstBytes() noexcept
         return refillUtf16();
     }
     m_Next = m_Block + found.length;
-    m_Limit = m_Next + platform::applyTextMode(m_File, m_Block + found.length, after, ends);
+    setLimit(m_Block + found.length + platform::applyTextMode(m_File, m_Block + found.length, after, ends));
     m_Source = !ends ? source::file : readFailed ? source::failing : source::ended;
     return m_Next != m_Limit || refill();
 }
@@ -186,8 +297,8 @@ bool inputStream::refillUtf16() noexcept
         std::memmove(m_Block, m_Next, kept);
     }
     m_Next = m_Block;
-    m_Limit = m_Block + kept;
-    const std::size_t room = blockSize - kept;
+    setLimit(m_Block + kept);
+    const std::size_t room = m_Capacity - kept;
     unsigned char* const out = m_Block + kept;
     for (;;) {
         std::size_t written = 0;
@@ -207,7 +318,7 @@ bool inputStream::refillUtf16() noexcept
             m_RawNext = m_RawLimit;
         }
         if (written != 0) {
-            m_Limit += written;
+            setLimit(out + written);
             return true;
         }
         const std::size_t left = m_RawLimit - m_RawNext;
@@ -239,7 +350,8 @@ wint_t inputStream::fail(bool readError) noexcept
     }
     // Nothing more is read from this stream: every later read goes the slow
     // way and finds the indicator set.
-    m_Next = m_Limit = m_Block;
+    m_Next = m_Block;
+    setLimit(m_Block);
     return WEOF;
 }
 

@@ -61,6 +61,10 @@ public:
     // them is the ASCII character of its own value. consumeTo() takes the
     // bytes before `p`, which must all be such characters. The indicators do
     // not change while bytes remain, and the span is empty once one is set.
+    // The byte at limit() is endMark, which is no ASCII character, and
+    // readAhead bytes from any place before limit() may be read (those past
+    // limit() mean nothing), so that a reader can test a few bytes ahead
+    // before it tests the limit.
     const unsigned char* next() const noexcept { return m_Next; }
     const unsigned char* limit() const noexcept { return m_Limit; }
     void consumeTo(const unsigned char* p) noexcept { m_Next = p; }
@@ -81,6 +85,8 @@ public:
     // some processors), so neither the host's heap nor a refill may choose
     // that distance.
     static constexpr std::size_t blockAlignment = 64;
+    static constexpr std::size_t readAhead = 16;
+    static constexpr unsigned char endMark = 0xFF;
 
 private:
     // Where refill() takes its bytes from.
@@ -93,6 +99,20 @@ private:
     };
 
     inputStream(platform::textFile file, const platform::decodingPlan& plan) noexcept;
+
+    // Sizes and allocates the block: a file known to be smaller than a
+    // block gets one just large enough. False when there is no memory.
+    bool allocateBlock() noexcept;
+    // A small block that a read filled, or that its unread bytes fill, is
+    // replaced by a full one (the file has grown since it opened); false
+    // when that is needed and there is no memory.
+    bool growBlock(std::size_t kept) noexcept;
+    // Where the buffered bytes end, marked.
+    void setLimit(unsigned char* limit) noexcept
+    {
+        m_Limit = limit;
+        *limit = endMark;
+    }
 
     wint_t getCharSlow() noexcept;
     // getLine() from `taken` characters on, where the buffer ran out or a
@@ -140,7 +160,12 @@ private:
     std::unique_ptr<unsigned char[]> m_Raw;
     std::size_t m_RawNext = 0;
     std::size_t m_RawLimit = 0;
-    alignas(blockAlignment) unsigned char m_Block[blockSize];
+    unsigned char* m_Block = nullptr;
+    // What the block was allocated as, given back when it goes.
+    void* m_Memory = nullptr;
+    std::size_t m_Capacity = 0;
+    // The last read filled all the room it was given.
+    bool m_Filled = false;
 };
 
 } // namespace tokenfile

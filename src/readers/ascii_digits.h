@@ -95,6 +95,42 @@ template <digitRun run = digitRun::realPart>
     return next;
 }
 
+// Skips the run of ASCII digits from `next` on, eight a step; where it ends.
+inline const unsigned char* skipAsciiDigits(const unsigned char* next, const unsigned char* limit) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; limit - next >= 8; next += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, next, sizeof word);
+            if (const std::uint64_t marks = nonDigits(word); marks != 0) {
+                return next + std::countr_zero(marks) / 8;
+            }
+        }
+    }
+    while (next != limit && static_cast<unsigned>(*next) - '0' <= 9) {
+        ++next;
+    }
+    return next;
+}
+
+// Takes the run of ASCII digits from `next` on into `value` while it is at
+// most `ceiling` (below 2^32), and skips the rest of the run; where the run
+// ends. `value` is then exact, or above `ceiling` however long the run.
+inline const unsigned char* takeDigitsUpTo(const unsigned char* next, const unsigned char* limit, std::uint64_t ceiling,
+                                           std::uint64_t& value) noexcept
+{
+    // Nine digits more keep a value of at most 2^32 within 64 bits.
+    while (value <= ceiling) {
+        const unsigned char* const stop = limit - next > 9 ? next + 9 : limit;
+        const unsigned char* const end = takeAsciiDigits<digitRun::integer>(next, stop, value);
+        if (end != stop || end == limit) {
+            return end;
+        }
+        next = end;
+    }
+    return skipAsciiDigits(next, limit);
+}
+
 #if defined(TOKENFILE_SSE2)
 namespace vectorDigits {
 

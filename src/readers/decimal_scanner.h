@@ -121,13 +121,25 @@ public:
             m_Taken = true;
             next = mantissaRun<runs>(next + 1, limit);
         }
-        if (next != limit && (*next == 'e' || *next == 'E') && m_Taken) {
-            m_Part = part::exponent;
-            for (++next; next != limit && isAsciiDigit(*next); ++next) {
-                exponentDigit(static_cast<unsigned>(*next - '0'));
-            }
+        return exponentRun(next, limit);
+    }
+
+    // Takes what the buffer holds of the token from `next` on, the ASCII
+    // way, from wherever the scan stands (after take() or an earlier run),
+    // so that a long token goes on from block to block in runs; where it
+    // stops, as takeAscii(). After a digit the conversion does not know, the
+    // characters go one at a time.
+    const unsigned char* continueAscii(const unsigned char* next, const unsigned char* limit) noexcept
+    {
+        if (!m_Converting) {
+            return next;
         }
-        return next;
+        switch (m_Part) {
+        case part::integer: return takeAscii(next, limit);
+        case part::fraction: next = mantissaRun<longRuns::kept>(next, limit); return exponentRun(next, limit);
+        case part::exponent: break;
+        }
+        return exponentDigits(next, limit);
     }
 
     // True when the significant digits all fit the 64-bit part, as in the
@@ -179,6 +191,27 @@ private:
             return;
         }
         m_Written = m_Written > (largest - 9) / 10 ? largest : m_Written * 10 + d;
+    }
+
+    // The 'e' or 'E' at `next`, when it continues the token, and the
+    // exponent's digits after it.
+    [[gnu::always_inline]] const unsigned char* exponentRun(const unsigned char* next,
+                                                            const unsigned char* limit) noexcept
+    {
+        if (next != limit && (*next == 'e' || *next == 'E') && m_Taken) {
+            m_Part = part::exponent;
+            next = exponentDigits(next + 1, limit);
+        }
+        return next;
+    }
+
+    [[gnu::always_inline]] const unsigned char* exponentDigits(const unsigned char* next,
+                                                               const unsigned char* limit) noexcept
+    {
+        for (; next != limit && isAsciiDigit(*next); ++next) {
+            exponentDigit(static_cast<unsigned>(*next - '0'));
+        }
+        return next;
     }
 
     // A run of ASCII digits before or after the point.

@@ -41,7 +41,7 @@ inline bool startsNumber(const tokenCursor& cursor, const unsigned char* start) 
 
 // The one-digit shortcut: a digit followed by an ASCII byte that is no digit
 // is the whole number, and its value needs no conversion step. The byte
-// after the digit must lie in the buffer.
+// after the digit lies in the buffer or is the stream's end mark.
 inline bool isOneDigitNumber(const unsigned char* start) noexcept
 {
     return !isAsciiDigit(start[1]) && tokenCursor::endsToken(start[1]);
@@ -81,6 +81,12 @@ inline bool isOneDigitNumber(const unsigned char* start) noexcept
             if (converting) {
                 number = addDigit(number, static_cast<unsigned>(c - L'0'));
             }
+            // The rest of the run that the buffer holds, from the buffer: a
+            // number longer than the buffer goes on from refill to refill.
+            const unsigned char* const next = cursor.next();
+            cursor.consumeRun(next,
+                              converting ? takeDigitsUpTo(next, cursor.limit(), largest, number)
+                                         : skipAsciiDigits(next, cursor.limit()));
         } else if (isDigit(c)) {
             const int digit = converting ? platform::digitValue(c) : -1;
             if (digit >= 0 && digit <= 9) {
@@ -120,27 +126,22 @@ inline bool isOneDigitNumber(const unsigned char* start) noexcept
                                                       int32_t* value) noexcept
 {
     tokenCursor cursor(record);
-    const unsigned char* const limit = cursor.limit();
-    // Whether the bytes that the steps below read lie in the buffer: the one
-    // after a single digit, and the sixteen of the vector step.
-#if defined(TOKENFILE_SSE2)
-    const bool roomAhead = limit - start >= 16;
-#else
-    const bool roomAhead = start + 1 != limit;
-#endif
-    if (roomAhead) [[likely]] {
-        if (isOneDigitNumber(start)) {
-            return takeNumber(cursor, start, start + 1, static_cast<unsigned>(*start - '0'), value);
-        }
-#if defined(TOKENFILE_SSE2)
-        // Up to fifteen digits in one vector step.
-        std::uint64_t number;
-        const unsigned length = takeShortDigitRun(start, number);
-        if (length < 16 && tokenCursor::endsToken(start[length])) [[likely]] {
-            return takeNumber(cursor, start, start + length, number, value);
-        }
-#endif
+    // The steps below read ahead (the byte after a single digit, the sixteen
+    // of the vector step) without testing the limit first: at the limit lies
+    // the stream's end mark, which is no digit and cannot end a token, so a
+    // run never passes it and a number that meets it goes the long way.
+    static_assert(inputStream::readAhead >= 16 && inputStream::endMark >= 0x80);
+    if (isOneDigitNumber(start)) {
+        return takeNumber(cursor, start, start + 1, static_cast<unsigned>(*start - '0'), value);
     }
+#if defined(TOKENFILE_SSE2)
+    // Up to fifteen digits in one vector step.
+    std::uint64_t number;
+    const unsigned length = takeShortDigitRun(start, number);
+    if (length < 16 && tokenCursor::endsToken(start[length])) [[likely]] {
+        return takeNumber(cursor, start, start + length, number, value);
+    }
+#endif
     return readAnyBufferedInt(record, start, value);
 }
 

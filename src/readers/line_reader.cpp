@@ -17,26 +17,23 @@ namespace {
     return file.getLine(buffer, size) ? 1 : 0;
 }
 
-// The traced call: its two trace lines around the same read, out of line so
-// that the usual call stays short.
-[[gnu::noinline, gnu::cold]] int32_t readTracedLine(inputStream& file, wchar_t* buffer, int32_t size) noexcept
-{
-    traceMessage(traceFormats::lineReaderEntry, size);
-    const int32_t result = readLine(file, buffer, size);
-    if (result == 1) {
-        traceMessage(traceFormats::lineRead, buffer);
-    }
-    return result;
-}
-
 } // namespace
 
 int32_t fileInfo::getLine(wchar_t* buffer, int32_t size) noexcept
 {
-    if (traceEnabled) [[unlikely]] {
-        return readTracedLine(*m_File, buffer, size);
-    }
     return readLine(*m_File, buffer, size);
+}
+
+// The traced call: its two trace lines around the same read, out of line so
+// that the usual call stays short.
+[[gnu::noinline, gnu::cold]] int32_t fileInfo::getTracedLine(wchar_t* buffer, int32_t size) noexcept
+{
+    traceMessage(traceFormats::lineReaderEntry, size);
+    const int32_t result = readLine(*m_File, buffer, size);
+    if (result == 1) {
+        traceMessage(traceFormats::lineRead, buffer);
+    }
+    return result;
 }
 
 } // namespace tokenfile

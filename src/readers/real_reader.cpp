@@ -52,6 +52,10 @@ namespace {
     decimalTail tail;
     decimalScanner scanner(tail);
     while (scanner.take(c)) {
+        // What the buffer holds of the token after `c`, in runs: a token
+        // longer than the buffer goes on from one refill to the next.
+        const unsigned char* const next = cursor.next();
+        cursor.consumeRun(next, scanner.continueAscii(next, cursor.limit()));
         c = cursor.nextChar();
     }
     // `c` ended the token and is consumed.

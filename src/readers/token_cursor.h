@@ -65,6 +65,16 @@ public:
         m_File.consumeTo(end);
     }
 
+    // Consumes the bytes from `start`, where the unread bytes begin, to
+    // `end`: characters inside a token, so no line feed among them.
+    // Advances the counters as nextChar() would.
+    void consumeRun(const unsigned char* start, const unsigned char* end) noexcept
+    {
+        m_Record.m_Column = static_cast<int32_t>(static_cast<std::uint32_t>(m_Record.m_Column)
+                                                 + static_cast<std::uint32_t>(end - start));
+        m_File.consumeTo(end);
+    }
+
 private:
     const unsigned char* skipBufferedSpaceRun() noexcept;
 

@@ -44,6 +44,30 @@ TEST(FileNames, NamesBeyondAsciiOpenTheFileOfThatName)
     }
 }
 
+// ASCII names are copied for the system in a buffer of their own, the others
+// encoded; a name of any length opens its file, short of that buffer, at its
+// size and beyond it.
+TEST(FileNames, AsciiNamesOfEveryLengthOpen)
+{
+    scratchDir dir;
+    const std::wstring folder = dir.path().wstring() + L"/";
+    for (std::size_t length = 250; length <= 260; ++length) {
+        SCOPED_TRACE(length);
+        const std::wstring name = folder + std::wstring(length - folder.size(), L'n');
+        {
+            std::ofstream out(fs::path(name), std::ios::binary);
+            out << length << "\n";
+        }
+        int32_t handle = -1;
+        ASSERT_EQ(openFileHandle(name.c_str(), &handle), 1) << ::testing::PrintToString(lastMessage());
+        int32_t value = 0;
+        EXPECT_EQ(getInt(handle, &value), 1);
+        EXPECT_EQ(value, static_cast<int32_t>(length));
+        EXPECT_EQ(closeFileHandle(handle), 1);
+        fs::remove(fs::path(name));
+    }
+}
+
 TEST(FileNames, DirectoryCannotBeOpened)
 {
     scratchDir dir;

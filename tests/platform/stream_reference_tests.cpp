@@ -8,6 +8,7 @@
 #include "platform/input_stream.h"
 #include "support/platform.h"
 #include "support/scratch_dir.h"
+#include "support/wide_text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -445,6 +448,36 @@ TEST(TextModeAgainstCStream, GivesTheSameBytesForEveryReadSize)
     }
     selectScan(scans.front());
 }
+
+#if !defined(_WIN32)
+// A file smaller than a block gets a block of about its size at open; when it
+// has grown since, the stream goes on to read all of it, here with a
+// character cut by the end of the small block.
+TEST(GrowingFile, IsReadToItsNewEnd)
+{
+    scratchDir dir;
+    const std::string atOpen = "12 ";
+    const std::wstring name = dir.write("growing.txt", atOpen);
+    std::unique_ptr<inputStream> stream = inputStream::open(name.c_str());
+    ASSERT_NE(stream, nullptr);
+    std::string added = std::string(60, 'a') + "\xC3\xA9";
+    for (int line = 0; added.size() < 3 * block; ++line) {
+        added += " line " + std::to_string(line) + "\n";
+    }
+    {
+        std::ofstream out(dir.path() / "growing.txt", std::ios::binary | std::ios::app);
+        out << added;
+    }
+    const std::wstring expected = wideFromUtf8(atOpen + added);
+    std::wstring got;
+    for (wint_t c; (c = stream->getChar()) != WEOF;) {
+        got += static_cast<wchar_t>(c);
+    }
+    EXPECT_TRUE(stream->eof());
+    EXPECT_FALSE(stream->error());
+    EXPECT_EQ(got, expected);
+}
+#endif
 
 } // namespace
 } // namespace tokenfile::testing

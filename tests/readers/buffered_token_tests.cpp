@@ -6,12 +6,15 @@
 
 #include "boundary/file_table.h"
 #include "platform/input_stream.h"
+#include "support/case_names.h"
 #include "support/library_calls.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <sstream>
@@ -106,6 +109,98 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<tokenCase>& row) {
         return (row.param.kind == reader::integers ? "integers" : "reals") + std::to_string(row.index);
     });
+
+// Tokens longer than the buffer are read in runs from block to block. Each
+// shape is made as long as a few places around one, two and several block
+// sizes, and put at a few offsets from the block's edge: its value must be
+// the nearest double to the whole text's exact value (reals) or the saturated
+// integer, the character after it must be consumed and nothing more, and
+// the column must count every character.
+struct longShape {
+    const char* what;
+    reader kind;
+    // The token of `length` characters or a few more.
+    std::string (*make)(std::size_t length);
+    // Its value at every such length: the exact value's nearest, or the
+    // saturated integer.
+    double expected;
+};
+
+void PrintTo(const longShape& s, std::ostream* out)
+{
+    *out << s.what;
+}
+
+// `head`, `count` copies of `filler`, then `tail`.
+std::string repeated(const std::string& head, std::size_t count, char filler, const std::string& tail)
+{
+    std::string text = head;
+    text.append(count, filler);
+    text.append(tail);
+    return text;
+}
+
+// Halfway between 1 and the next double up: a later non-zero digit breaks
+// the tie upwards.
+const std::string halfwayAboveOne = "1.00000000000000011102230246251565404236316680908203125";
+const std::string twentyThrees = "0.33333333333333333333";
+
+const longShape longShapes[] = {
+    {"integer digits", reader::integers, [](std::size_t n) { return repeated("", n, '9', ""); }, 2147483647.0},
+    {"leading zeros of an integer", reader::integers, [](std::size_t n) { return repeated("", n, '0', "42"); }, 42.0},
+    {"leading zeros of a real", reader::reals, [](std::size_t n) { return repeated("", n, '0', "25"); }, 25.0},
+    {"a point in the middle", reader::reals,
+     [](std::size_t n) { return repeated(repeated("", n / 2, '0', "1.5"), n - n / 2, '0', ""); }, 1.5},
+    {"zeros after the point and an exponent", reader::reals,
+     [](std::size_t n) { return repeated("0.", n, '0', "1e" + std::to_string(n + 1)); }, 1.0},
+    {"a long exponent", reader::reals, [](std::size_t n) { return repeated("2e", n, '0', "3"); }, 2000.0},
+    {"digits of a third", reader::reals, [](std::size_t n) { return repeated(twentyThrees, n, '3', ""); }, 1.0 / 3.0},
+    {"a tie broken by a digit after the zeros", reader::reals,
+     [](std::size_t n) { return repeated(halfwayAboveOne, n, '0', "1"); }, std::nextafter(1.0, 2.0)},
+};
+
+class LongTokensAcrossTheBufferEdges : public ::testing::TestWithParam<longShape> {};
+
+TEST_P(LongTokensAcrossTheBufferEdges, ReadWholeWithTheCharacterAfterThem)
+{
+    const longShape& shape = GetParam();
+    constexpr std::size_t block = inputStream::blockSize;
+    const std::size_t lengths[] = {block - 1, block, block + 1, 2 * block + 5, 5 * block / 2 + 3};
+    const char* const ends[] = {",7\n", ""};
+    scratchDir dir;
+    for (const std::size_t length : lengths) {
+        for (std::size_t blanks = 1; blanks <= 3; ++blanks) {
+            for (const char* end : ends) {
+                const std::string token = shape.make(length);
+                SCOPED_TRACE(std::to_string(token.size()) + " characters after " + std::to_string(blanks) + " blanks"
+                             + (*end == '\0' ? ", at the end of the file" : ""));
+                const int32_t handle = openOrFail(dir.write("long.txt", repeated("1", blanks, ' ', token + end)));
+                int32_t first = 0;
+                ASSERT_EQ(getInt(handle, &first), 1);
+                double value = -1.0;
+                if (shape.kind == reader::integers) {
+                    int32_t number = -1;
+                    ASSERT_EQ(getInt(handle, &number), 1);
+                    value = number;
+                } else {
+                    ASSERT_EQ(getDouble(handle, &value), 1);
+                }
+                EXPECT_EQ(value, shape.expected);
+                const fileInfo* record = fileTable[static_cast<std::size_t>(handle)];
+                EXPECT_EQ(record->line(), 1);
+                // The character after the token, or the end of the file, is
+                // counted as a column.
+                EXPECT_EQ(record->column(), static_cast<int32_t>(1 + blanks + token.size() + 1));
+                int32_t next = -1;
+                EXPECT_EQ(getInt(handle, &next), *end == '\0' ? 0 : 1);
+                EXPECT_EQ(next, *end == '\0' ? -1 : 7);
+                EXPECT_EQ(closeFileHandle(handle), 1);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LongTokensAcrossTheBufferEdges, ::testing::ValuesIn(longShapes), nameFromWhat());
 
 } // namespace
 } // namespace tokenfile::testing
