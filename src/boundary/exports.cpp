@@ -6,6 +6,7 @@
 #include "boundary/file_table.h"
 #include "boundary/last_error.h"
 #include "boundary/messages.h"
+#include "platform/file_access.h"
 #include "trace/trace.h"
 
 using namespace tokenfile;
@@ -75,7 +76,12 @@ extern "C" {
 
 TOKENFILE_API int32_t openFileHandle(const wchar_t* fileName, int32_t* handle)
 {
-    return openFile(fileName, handle);
+    if (openFile(fileName, handle) != 0) {
+        return 1;
+    }
+    // The host may ask the system why, as after a failed fopen.
+    platform::leaveOpenFailureReason(handle == nullptr);
+    return 0;
 }
 
 TOKENFILE_API int32_t closeFileHandle(int32_t handle)

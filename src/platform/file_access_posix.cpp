@@ -15,12 +15,27 @@
 
 namespace tokenfile::platform {
 
+namespace {
+
+// The errno of the calling thread's last failed open, 0 after a success.
+thread_local int openFailure = 0;
+
+textFile failedOpen(int reason) noexcept
+{
+    openFailure = reason;
+    return {};
+}
+
+} // namespace
+
 textFile openForReading(const wchar_t* name) noexcept
 {
+    openFailure = 0;
     try {
         std::string path;
         if (!appendUtf8(path, name)) {
-            return {};
+            // A name that no bytes stand for.
+            return failedOpen(EILSEQ);
         }
         // A plain blocking open, as fopen(name, "r") makes: on a FIFO it
         // waits for a writer, so that reads then wait for its data and the
@@ -31,17 +46,25 @@ textFile openForReading(const wchar_t* name) noexcept
             fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
-            return {};
+            return failedOpen(errno);
         }
         struct stat info {};
         if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+            const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
             ::close(fd);
-            return {};
+            return failedOpen(reason);
         }
         return {fd};
     } catch (...) {
-        return {};
+        return failedOpen(ENOMEM);
     }
+}
+
+void leaveOpenFailureReason(bool badArgument) noexcept
+{
+    const int reason = openFailure;
+    openFailure = 0;
+    errno = badArgument ? EINVAL : reason != 0 ? reason : ENOMEM;
 }
 
 std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept
