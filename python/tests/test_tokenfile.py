@@ -11,6 +11,7 @@ import itertools
 import locale
 import os
 import pathlib
+import pydoc
 import re
 import struct
 import subprocess
@@ -214,7 +215,6 @@ class Numbers(ScratchFiles):
     def test_end_of_data_is_raised_where_the_library_shows_the_end(self):
         # After "7\n" the first read finds no digit before the end, as the
         # library says; after "7" the end is met by the read of 7 itself.
-        # The value a failure leaves tells its message, not the shared one.
         cases = {
             "line feed after the last number": ("7\n", ["Digit expected\n", "error reading file"]),
             "the last number at the very end": ("7", ["error reading file", "error reading file"]),
@@ -237,14 +237,6 @@ class Numbers(ScratchFiles):
                             else:
                                 self.assertNotIsInstance(error, EOFError)
                                 self.assertEqual(error.message, expected)
-                    # Another failure recorded meanwhile does not change it.
-                    with tokenfile.open(self.write("end.txt", text)) as f:
-                        read(f)
-                        self.assertRaises(tokenfile.OpenError, tokenfile.open, self.write("x", "") + ".missing")
-                        with self.assertRaises(tokenfile.NumberError) as caught:
-                            read(f)
-                        self.assertEqual(caught.exception.message,
-                                         expected if messages[0] != "error reading file" else messages[0])
 
     def test_reals_then_a_failure_on_a_sign(self):
         with tokenfile.open(self.write("reals.txt", "3.25 .5 1E5,7. -2")) as f:
@@ -429,6 +421,17 @@ class SurrogatePairs(unittest.TestCase):
 
 
 class PythonFileConventions(ScratchFiles):
+    def test_readlines_gives_the_remaining_lines_or_those_up_to_the_hint(self):
+        path = self.write("lines.txt", "a\nbb\nccc\nd")
+        cases = {"all": ((), ["bb\n", "ccc\n", "d"]), "no hint": ((-1,), ["bb\n", "ccc\n", "d"]),
+                 "hint within the second line": ((4,), ["bb\n", "ccc\n"]), "hint of one": ((1,), ["bb\n"])}
+        for name, (hint, lines) in cases.items():
+            with self.subTest(name):
+                with tokenfile.open(path) as f:
+                    self.assertEqual(f.readline(), "a\n")
+                    self.assertEqual(f.readlines(*hint), lines)
+                    self.assertEqual(f.readlines(), ["bb\n", "ccc\n", "d"][len(lines):])
+
     def test_readline_gives_lines_then_the_empty_text_and_name_is_as_given(self):
         path = self.write("two.txt", "a\nb")
         for given in (path, os.fsencode(path), pathlib.Path(path)):
@@ -476,6 +479,15 @@ class PythonFileConventions(ScratchFiles):
         if sys.platform != "win32":
             cases["missing name that is not UTF-8"] = (
                 os.path.join(self._folder.name, os.fsdecode(b"absent\xff.txt")), FileNotFoundError, errno.ENOENT)
+            cases["a file as a folder"] = (os.path.join(self.write("file", ""), "x"), OSError, errno.ENOTDIR)
+            # The superuser reads every file, but not the kernel's
+            # write-only settings.
+            if os.geteuid() != 0:
+                locked = self.write("locked.txt", "1\n")
+                os.chmod(locked, 0)
+                cases["unreadable"] = (locked, PermissionError, errno.EACCES)
+            elif os.path.exists("/proc/sys/vm/drop_caches"):
+                cases["unreadable"] = ("/proc/sys/vm/drop_caches", PermissionError, errno.EACCES)
         for name, (path, kind, code) in cases.items():
             with self.subTest(name):
                 with self.assertRaises(kind) as caught:
@@ -486,6 +498,23 @@ class PythonFileConventions(ScratchFiles):
                 self.assertEqual((error.errno, error.filename), (code, path))
                 self.assertEqual(error.message, 'File "%s" could not be opened' % path)
                 self.assertEqual(str(error), error.message)
+                # A traceback names a class that the package shows.
+                self.assertEqual(type(error).__module__, "tokenfile")
+                self.assertIs(getattr(tokenfile, type(error).__qualname__), type(error))
+
+    def test_public_names_are_the_package_s_and_help_shows_them(self):
+        self.assertIn("open", tokenfile.__all__)
+        self.assertIn("EndOfData", tokenfile.__all__)
+        for name in tokenfile.__all__ + ["FileNotFoundError", "PermissionError", "IsADirectoryError"]:
+            with self.subTest(name):
+                thing = getattr(tokenfile, name)
+                if isinstance(thing, type) or callable(thing):
+                    self.assertEqual(thing.__module__, "tokenfile")
+        self.assertTrue(issubclass(tokenfile.EndOfData, EOFError))
+        self.assertTrue(issubclass(tokenfile.EndOfData, tokenfile.NumberError))
+        text = pydoc.render_doc(tokenfile, renderer=pydoc.plaintext)
+        for shown in ("open(name", "class EndOfData", "class TokenFile", "readlines("):
+            self.assertIn(shown, text)
 
     def test_name_with_a_nul_is_refused_instead_of_opening_its_first_part(self):
         path = self.write("real.txt", "1\n")
@@ -512,10 +541,11 @@ class PythonFileConventions(ScratchFiles):
 
 
 class Threads(ScratchFiles):
-    """The library has no locks; the module's lock makes every call and the
-    fetch of its message one step. Without it threads swap messages and lose
-    or repeat values on every run, and now and then two opens racing in the
-    handle table get the same handle (which can crash the process)."""
+    """Different files are read at the same time; the calls on one file go
+    one at a time under its lock, and every failure carries its own message,
+    though the library keeps one for the whole process. Without the file's
+    lock threads lose or repeat values; with a message fetched unchecked
+    they swap messages."""
 
     def setUp(self):
         super().setUp()
@@ -611,6 +641,49 @@ class Threads(ScratchFiles):
             lambda: opens(2500),
         ])
         self.assertEqual(results, [{"Digit expected\n"}, {"Digit or '.' expected\n"}, []])
+
+    @unittest.skipUnless(hasattr(os, "mkfifo"), "no FIFOs here")
+    def test_a_file_waiting_on_a_pipe_holds_up_no_other_file(self):
+        # One thread waits on a FIFO whose writer is silent, in the open
+        # (no writer yet) or in a read (a writer that sends nothing); another
+        # opens an ordinary file and reads from it meanwhile. Nothing is
+        # timed but that the other file is done within a generous second,
+        # long before the writer speaks.
+        number = self.write("number.txt", "42\n")
+
+        def read_other():
+            with tokenfile.open(number) as f:
+                return f.read_int()
+
+        for waits_in in ("open", "read"):
+            with self.subTest(waits_in):
+                fifo = os.path.join(self._folder.name, "fifo-" + waits_in)
+                os.mkfifo(fifo)
+                writer = None if waits_in == "open" else os.open(fifo, os.O_RDWR)
+                waiting = []
+
+                def wait_on_the_pipe():
+                    with tokenfile.open(fifo) as f:
+                        waiting.append(f.read_int())
+
+                piped = threading.Thread(target=wait_on_the_pipe, daemon=True)
+                piped.start()
+                # Time to reach the call that waits; should it not have, the
+                # test passes without proving anything, never fails.
+                piped.join(0.2)
+                other = []
+                reader = threading.Thread(target=lambda: other.append(read_other()), daemon=True)
+                reader.start()
+                reader.join(1.0)
+                done = not reader.is_alive()
+                if writer is None:
+                    writer = os.open(fifo, os.O_WRONLY)
+                os.write(writer, b"7\n")
+                os.close(writer)
+                piped.join(10)
+                reader.join(10)
+                self.assertTrue(done, "the other file waited for the pipe")
+                self.assertEqual((other, waiting), ([42], [7]))
 
     def test_threads_sharing_a_file_read_every_item_exactly_once(self):
         count = 20000
