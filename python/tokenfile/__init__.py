@@ -34,7 +34,8 @@ Threads: each TokenFile has a lock of its own, held across each call on
 that file, so threads that share one file each get different items, every
 item exactly once. Different files are read at the same time, and a call
 that waits (on a pipe, or an open of a FIFO that waits for its writer)
-holds up no other file. Every failure carries its own message: the reading
+holds up no other file; opens and closes of ordinary files go one at a
+time. Every failure carries its own message: the reading
 calls tell theirs from what the library did, and the fetch of a message
 after a failed open or close is checked against what that call can record.
 ``tokenfile.lock`` is held around each fetch of the message; hosts that

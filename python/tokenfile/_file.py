@@ -3,13 +3,15 @@ a lock of its own, and open()."""
 
 from __future__ import annotations
 
+import contextlib
 import ctypes
 import errno
 import os
+import stat
 import sys
 import threading
 import warnings
-from typing import TYPE_CHECKING, Iterator, List, Optional, Tuple, Union
+from typing import TYPE_CHECKING, ContextManager, Iterator, List, Optional, Tuple, Union
 
 from ._errors import EndOfData, NumberError, TokenFileError, _open_error, _system_code
 from ._loader import Library, load_library, lock
@@ -106,6 +108,24 @@ def _close_failure(library: Library, handle: int) -> str:
     return _checked_message(library, (already, "File %d does not exist" % handle), already)
 
 
+# Opens and closes of ordinary files one at a time, for a library whose
+# handle table has no lock of its own (two opens at once could take one
+# slot). Not held across the open of anything else, such as a FIFO, whose
+# open waits for its writer before it comes to the table. Once the library
+# guards its table itself, this costs only an uncontended lock.
+_table_lock = threading.Lock()
+_NO_LOCK = contextlib.nullcontext()
+
+
+def _opening(path: str) -> ContextManager[object]:
+    """The lock to hold across the open of ``path``."""
+    try:
+        kind = os.stat(path).st_mode
+    except (OSError, ValueError):
+        return _table_lock
+    return _table_lock if stat.S_ISREG(kind) or stat.S_ISDIR(kind) else _NO_LOCK
+
+
 def _closed() -> ValueError:
     return ValueError("I/O operation on closed tokenfile.TokenFile")
 
@@ -152,13 +172,14 @@ class TokenFile:
         try:
             # No lock across the open: on a FIFO it waits for a writer,
             # which must not hold up the other files.
-            if not raw.openFileHandle(path, ctypes.byref(handle)):
+            with _opening(path): opened = raw.openFileHandle(path, ctypes.byref(handle))  # noqa: E701  # _LOCKED
+            if not opened:
                 message, code = _open_failure(library, path)
                 raise _open_error(message, self.name, path, code)
             self._handle = handle.value
         except BaseException:
             if handle.value >= 0:
-                self._handle, _ = None, raw.closeFileHandle(handle.value)
+                with _table_lock: self._handle, _ = None, raw.closeFileHandle(handle.value)  # noqa: E701
             raise
 
     @property
@@ -320,7 +341,7 @@ class TokenFile:
         # step: an interrupt lands before it (the file is still open, and
         # closing again closes it) or after it, never between, where the
         # handle would be lost or closed twice.
-        self._handle, closed = None, self._library.raw.closeFileHandle(handle)
+        with _table_lock: self._handle, closed = None, self._library.raw.closeFileHandle(handle)  # noqa: E701
         if not closed:
             raise TokenFileError(_close_failure(self._library, handle))
 

@@ -9,7 +9,7 @@ import ctypes.util
 import os
 import sys
 import threading
-from typing import TYPE_CHECKING, Dict, Iterable, Iterator, List, NoReturn, Optional, Tuple, Union
+from typing import TYPE_CHECKING, Callable, Dict, Iterable, Iterator, List, NoReturn, Optional, Tuple, Union
 
 from ._errors import TokenFileError
 
@@ -116,24 +116,33 @@ def _search() -> Iterator[Tuple[str, str]]:
         yield name, "the loader's search"
 
 
-def _load(key: Optional[str], candidates: Iterable[Tuple[str, str]], tried: List[str]) -> Optional[Library]:
-    """The first candidate that loads, kept under its path (and under
-    ``key``); None, and what failed in ``tried``, when none does. The caller
-    holds the lock."""
+def _load(key: Optional[str], candidates: Callable[[], Iterable[Tuple[str, str]]],
+          tried: List[str]) -> Optional[Library]:
+    """The first of ``candidates()`` that loads, kept under its path (and
+    under ``key``); None, and what failed in ``tried``, when none does. The
+    search starts only when nothing is kept under ``key``. The caller holds
+    the lock."""
     if key in _loaded:
         return _loaded[key]
-    for candidate, origin in candidates:
-        library = _loaded.get(candidate)
-        if library is None:
-            try:
-                library = Library(candidate)
-            except OSError as error:
-                tried.append("%s (%s): %s" % (candidate, origin, error))
-                continue
-            _loaded[candidate] = library
-        if key is not None:
-            _loaded[key] = library
-        return library
+    search = iter(candidates())
+    try:
+        for candidate, origin in search:
+            library = _loaded.get(candidate)
+            if library is None:
+                try:
+                    library = Library(candidate)
+                except OSError as error:
+                    tried.append("%s (%s): %s" % (candidate, origin, error))
+                    continue
+                _loaded[candidate] = library
+            if key is not None:
+                _loaded[key] = library
+            return library
+    finally:
+        # The search ends here, not in the collector at some later moment.
+        close = getattr(search, "close", None)
+        if close is not None:
+            close()
     return None
 
 
@@ -146,12 +155,14 @@ def load_library(path: Optional[LibraryPath] = None) -> Library:
     library can be loaded."""
     key = None
     if path is not None:
-        candidates: Iterable[Tuple[str, str]] = [(os.fsdecode(path), "given")]
+        given = os.fsdecode(path)
+        candidates: Callable[[], Iterable[Tuple[str, str]]] = lambda: [(given, "given")]  # noqa: E731
     elif os.environ.get(LIBRARY_VARIABLE):
-        candidates = [(os.environ[LIBRARY_VARIABLE], "named by %s" % LIBRARY_VARIABLE)]
+        named = os.environ[LIBRARY_VARIABLE]
+        candidates = lambda: [(named, "named by %s" % LIBRARY_VARIABLE)]  # noqa: E731
     else:
         key = _SEARCHED
-        candidates = _search()
+        candidates = _search
     tried: List[str] = []
     with lock: library = _load(key, candidates, tried)  # noqa: E701  # on one line: see Library.last_error
     if library is not None:
