@@ -59,31 +59,42 @@
  *    line feed.
  *
  * Encoding and locale:
- *  - Files are read in text mode. On Windows the C runtime turns CR LF into
- *    LF and a Ctrl-Z ends the file; on POSIX a CR stays in the text of a
- *    line (and is whitespace to the token calls). A directory is never
- *    opened; on POSIX a FIFO without a writer does not hang the open.
+ *  - Files are read in text mode. On Windows the library's own text mode
+ *    (the C runtime's rules) turns CR LF into LF and a Ctrl-Z ends the file;
+ *    on POSIX a CR stays in the text of a line (and is whitespace to the
+ *    token calls). A directory is never opened. On POSIX a FIFO opens as
+ *    fopen(name, "r") opens it: the open waits for a writer, reads wait for
+ *    its data, and the end comes when it closes.
  *  - On POSIX a file name is encoded as UTF-8 (a name holding a lone
  *    surrogate or a value beyond U+10FFFF cannot be opened). A file is
  *    decoded as UTF-8 when the locale's character set is UTF-8 or the plain
  *    "C"/"POSIX" locale's ASCII (a host that never calls setlocale() reads
  *    UTF-8), and by the C library's multibyte conversion otherwise.
- *  - On Windows the name goes to _wfopen() as it is. In the "C" locale each
- *    byte is the character of the same value; in any other locale the C
- *    runtime's multibyte conversion decodes the file.
- *  - The locale current when the file is opened decides. Bytes that do not
- *    decode end the reading as a read error does: what stands before them
- *    reads as usual, and from there every call acts as at the end of the
- *    file (getLine() returns 0; the token calls fail as above).
+ *  - On Windows the name goes to the system's CreateFileW() as it is, and
+ *    the file is read in binary and translated by the library itself, so it
+ *    takes no place in the C runtime's table of streams. In the "C" locale
+ *    each byte is the character of the same value; in any other locale the
+ *    C runtime's multibyte conversion decodes the file.
+ *  - A byte-order mark at the start of a file (UTF-8, UTF-16LE, UTF-16BE)
+ *    decides its encoding and is skipped; openFileHandleWithEncoding() names
+ *    the encoding instead. On Windows that is the way to read UTF-8, which
+ *    no C runtime locale decodes there; text mode applies to the decoded
+ *    characters in every encoding.
+ *  - Without a mark, the locale current when the file is opened decides.
+ *    Bytes that do not decode end the reading as a read error does: what
+ *    stands before them reads as usual, and from there every call acts as
+ *    at the end of the file (getLine() returns 0; the token calls fail as
+ *    above).
  *  - The decimal point is '.' in every locale, and real numbers are
  *    converted the same way in every locale.
  */
 #ifndef TOKENFILE_H
 #define TOKENFILE_H
 
+/* Only these two, which a freestanding compiler has too; <stddef.h> defines
+ * wchar_t for C. */
 #include <stddef.h>
 #include <stdint.h>
-#include <wchar.h>
 
 /* The library's version. CMake reads its own version from these lines, so
  * they are the one place where it is set. */
@@ -139,6 +150,13 @@ extern "C" {
  *   "File \"<fileName>\" could not be opened"   (also for a null name, shown
  *                                                as empty, or a null handle)
  *   "fileInfo object could not be created"      (out of memory)
+ * After a failure the system's reason is left where the platform keeps it,
+ * as after a failed fopen(): errno on POSIX (ENOENT, EACCES, EISDIR for a
+ * directory, EILSEQ for a name that no bytes stand for, ENOMEM, EINVAL for a
+ * null handle, ...), GetLastError() on Windows (ERROR_FILE_NOT_FOUND,
+ * ERROR_ACCESS_DENIED, also for a directory, ERROR_NOT_ENOUGH_MEMORY,
+ * ERROR_INVALID_PARAMETER for a null handle, ...). A later call may change
+ * it; read it before the next call.
  */
 TOKENFILE_API int32_t TOKENFILE_CALL openFileHandle(const wchar_t *fileName, int32_t *handle);
 
@@ -157,8 +175,10 @@ TOKENFILE_API int32_t TOKENFILE_CALL openFileHandle(const wchar_t *fileName, int
  * and a surrogate pair where it is 16; there UTF-16 units pass unchanged.
  * Numbers are ASCII digits in every encoding.
  *
- * Fails as openFileHandle() does, with its messages, and also with
- *   "Unknown encoding \"<encoding>\""   (no file is opened)
+ * Fails as openFileHandle() does, with its messages and its system
+ * reasons, and also with
+ *   "Unknown encoding \"<encoding>\""   (no file is opened; errno EINVAL,
+ *                                        ERROR_INVALID_PARAMETER on Windows)
  */
 TOKENFILE_API int32_t TOKENFILE_CALL openFileHandleWithEncoding(const wchar_t *fileName, const wchar_t *encoding,
                                                                 int32_t *handle);

@@ -6,10 +6,16 @@
   tokenfile_python_wheel does so in a copy of this folder) goes into the
   package, and the wheel is then tagged for this platform. Without one the
   package is pure Python and finds the library at run time.
+- Build output (build/, tokenfile.egg-info) goes to a temporary folder, so
+  that `pip install ./python` leaves the source tree as it was.
 """
 
+import atexit
 import os
 import runpy
+import shutil
+import sys
+import tempfile
 
 from setuptools import Distribution, setup
 from setuptools.command.build_py import build_py
@@ -53,7 +59,15 @@ if BUNDLED:
 
     commands["bdist_wheel"] = platform_wheel
 
+options = {}
+# An editable install points at the sources and keeps its metadata with them.
+if not {"develop", "editable_wheel"} & set(sys.argv):
+    OUTPUT = tempfile.mkdtemp(prefix="tokenfile-build-")
+    atexit.register(shutil.rmtree, OUTPUT, True)
+    options = {"build": {"build_base": os.path.join(OUTPUT, "build")}, "egg_info": {"egg_base": OUTPUT}}
+
 setup(
+    options=options,
     version=VERSION,
     package_data={"tokenfile": ["py.typed"] + BUNDLED},
     cmdclass=commands,

@@ -35,6 +35,13 @@ run("creating the environment" "${PYTHON}" -m venv --system-site-packages "${VEN
 # Offline: the build backend is the system's, nothing comes from an index.
 run("pip install" ${CMAKE_COMMAND} -E env PIP_DISABLE_PIP_VERSION_CHECK=1
     "${bin}/pip" install --no-build-isolation --no-index "${PACKAGE}")
+# Installing from a folder of sources builds there, and leaves nothing.
+if(NOT wheel)
+    file(GLOB left LIST_DIRECTORIES true "${PACKAGE}/build" "${PACKAGE}/*.egg-info" "${PACKAGE}/dist")
+    if(left)
+        message(FATAL_ERROR "pip install left build output in the sources: ${left}")
+    endif()
+endif()
 # Started in the environment's folder, away from the sources, Python finds
 # only the installed copy; make sure of it.
 run("importing the installed copy" ${CMAKE_COMMAND} -E env ${library_variable} "${bin}/python" -B -c

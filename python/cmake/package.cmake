@@ -1,13 +1,16 @@
 # Stages the Python package in WORK: python/ and the header that holds the
 # version, in the layout of the source tree, so that the source tree itself
 # never receives build files. With LIBRARY it puts the library inside as
-# LIBRARY_NAME and builds a wheel into OUTPUT with PYTHON's setuptools.
-# cmake -DSOURCE=... -DWORK=... [-DPYTHON=... -DLIBRARY=... -DLIBRARY_NAME=... -DOUTPUT=...] -P package.cmake
+# LIBRARY_NAME, stripped with STRIP (a strip or objcopy) when given, and
+# builds a wheel into OUTPUT with PYTHON's setuptools.
+# cmake -DSOURCE=... -DWORK=... [-DPYTHON=... -DLIBRARY=... -DLIBRARY_NAME=... [-DSTRIP=...] -DOUTPUT=...]
+#     -P package.cmake
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/include" "${WORK}/python")
 file(COPY "${SOURCE}/include/tokenfile.h" DESTINATION "${WORK}/include")
-file(COPY "${SOURCE}/python/pyproject.toml" "${SOURCE}/python/setup.py" DESTINATION "${WORK}/python")
+file(COPY "${SOURCE}/python/pyproject.toml" "${SOURCE}/python/setup.py" "${SOURCE}/python/README.md"
+    "${SOURCE}/python/LICENSE" DESTINATION "${WORK}/python")
 file(COPY "${SOURCE}/python/tokenfile" DESTINATION "${WORK}/python"
     PATTERN "__pycache__" EXCLUDE
     PATTERN "libtokenfile.*" EXCLUDE
@@ -16,7 +19,13 @@ if(NOT DEFINED LIBRARY)
     return()
 endif()
 
-file(COPY_FILE "${LIBRARY}" "${WORK}/python/tokenfile/${LIBRARY_NAME}")
+set(bundled "${WORK}/python/tokenfile/${LIBRARY_NAME}")
+file(COPY_FILE "${LIBRARY}" "${bundled}")
+if(STRIP)
+    # The symbol table and the debug information are of no use inside a
+    # wheel (the library in the build tree keeps them); the exports stay.
+    execute_process(COMMAND "${STRIP}" --strip-all "${bundled}" COMMAND_ERROR_IS_FATAL ANY)
+endif()
 file(REMOVE_RECURSE "${OUTPUT}")
 file(MAKE_DIRECTORY "${OUTPUT}")
 # The build backend's own entry point: no pip, no network.

@@ -11,6 +11,7 @@ import itertools
 import locale
 import os
 import pathlib
+import pydoc
 import re
 import struct
 import subprocess
@@ -211,6 +212,32 @@ class Numbers(ScratchFiles):
             self.expect_failure(f.read_int, "Digit expected\n")
             self.expect_failure(f.read_int, "error reading file")
 
+    def test_end_of_data_is_raised_where_the_library_shows_the_end(self):
+        # After "7\n" the first read finds no digit before the end, as the
+        # library says; after "7" the end is met by the read of 7 itself.
+        cases = {
+            "line feed after the last number": ("7\n", ["Digit expected\n", "error reading file"]),
+            "the last number at the very end": ("7", ["error reading file", "error reading file"]),
+        }
+        digit = {tokenfile.TokenFile.read_int: "Digit expected\n",
+                 tokenfile.TokenFile.read_float: "Digit or '.' expected\n"}
+        for name, (text, messages) in cases.items():
+            for read, expected in digit.items():
+                with self.subTest(name, read=read.__name__):
+                    with tokenfile.open(self.write("end.txt", text)) as f:
+                        self.assertEqual(read(f), 7)
+                        for message in messages:
+                            with self.assertRaises(tokenfile.NumberError) as caught:
+                                read(f)
+                            error = caught.exception
+                            if message == "error reading file":
+                                self.assertIsInstance(error, tokenfile.EndOfData)
+                                self.assertIsInstance(error, EOFError)
+                                self.assertEqual(error.message, message)
+                            else:
+                                self.assertNotIsInstance(error, EOFError)
+                                self.assertEqual(error.message, expected)
+
     def test_reals_then_a_failure_on_a_sign(self):
         with tokenfile.open(self.write("reals.txt", "3.25 .5 1E5,7. -2")) as f:
             self.assertEqual([f.read_float() for _ in range(4)], [3.25, 0.5, 100000.0, 7.0])
@@ -252,54 +279,63 @@ class Encodings(ScratchFiles):
 class Interrupts(ScratchFiles):
     """KeyboardInterrupt can land between any two steps of the module's
     code. Each call is interrupted at its first step, then its second, and
-    so on until it runs through; after each interrupt the file must read on
-    correctly. What the interrupted call had already taken from the library
-    may be lost, but nothing may come back garbled."""
+    so on until it runs through; after each interrupt no lock may be left
+    held, and the file must read on correctly. What the interrupted call had
+    already taken from the library may be lost, but nothing may come back
+    garbled."""
 
     MODULE_FILES = {os.path.abspath(module.__file__) for module in
                     (tokenfile._file, tokenfile._loader, tokenfile._errors)}
 
-    def interrupted(self, step, call):
+    def interrupted(self, step, call, files=lambda: ()):
         """Runs call with KeyboardInterrupt raised at the step-th trace
-        event in the module's own code; returns (True, None) when it was
-        interrupted, else (False, what call returned)."""
+        event in the module's own code; returns (where, None) when it was
+        interrupted, where being the event and the function, else (None,
+        what call returned). No lock of the module or of the files that
+        ``files()`` gives may be held afterwards."""
         seen = [0]
-        files = {}
+        where = []
+        sources = {}
 
         def local(frame, event, argument):
             seen[0] += 1
             if seen[0] == step:
+                where.append((event, frame.f_code.co_name))
                 raise KeyboardInterrupt
             return local
 
         def calls(frame, event, argument):
             name = frame.f_code.co_filename
-            if name not in files:
-                files[name] = os.path.abspath(name) in self.MODULE_FILES
-            return local(frame, event, argument) if files[name] else None
+            if name not in sources:
+                sources[name] = os.path.abspath(name) in self.MODULE_FILES
+            return local(frame, event, argument) if sources[name] else None
 
-        sys.settrace(calls)
-        try:
-            result = call()
-        except KeyboardInterrupt:
-            # An interrupt just after the lock is taken, before the try that
-            # gives it back, leaves it held by this thread; the file itself
-            # is what these tests judge, so the lock is freed for the rest.
-            while tokenfile.lock._is_owned():
-                tokenfile.lock.release()
-            return True, None
-        finally:
-            sys.settrace(None)
-        return False, result
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always", ResourceWarning)
+            sys.settrace(calls)
+            try:
+                result = call()
+            except KeyboardInterrupt:
+                result = None
+            finally:
+                sys.settrace(None)
+            gc.collect()
+        # The files that the collector had to close.
+        self.collected = [warning for warning in caught if warning.category is ResourceWarning]
+        place = where[0] if where else None
+        self.assertFalse(tokenfile.lock._is_owned(), "the module's lock is held after %s" % (place,))
+        for f in files():
+            self.assertFalse(f._lock.locked(), "the file's lock is held after %s" % (place,))
+        return place, result
 
-    def each_interrupt(self, call):
-        """Yields for each step of call at which it was interrupted, then
-        returns what it gave when it ran through."""
+    def each_interrupt(self, call, files=lambda: ()):
+        """Yields where each step of call was interrupted, then returns what
+        it gave when it ran through."""
         for step in itertools.count(1):
-            interrupted, result = self.interrupted(step, call)
-            if not interrupted:
+            where, result = self.interrupted(step, call, files)
+            if where is None:
                 return result
-            yield step
+            yield where
 
     def test_interrupted_line_reads_leave_the_file_reading_correctly(self):
         # Shorter lines after longer ones and lines with NULs read through
@@ -318,28 +354,23 @@ class Interrupts(ScratchFiles):
                 self.addCleanup(f.close)
                 for line in lines[:index]:
                     self.assertEqual(f.read_line(), line)
-                steps = self.each_interrupt(lambda: f.read_line())
+                steps = self.each_interrupt(lambda: f.read_line(), lambda: [f])
                 while True:
                     try:
-                        step = next(steps)
+                        where = next(steps)
                     except StopIteration as ran_through:
                         self.assertEqual(ran_through.value, lines[index] if index < len(lines) else None)
                         break
                     rest = "".join(f)
-                    self.assertIn(len(text) - len(rest), resumes, "interrupted at step %d" % step)
-                    self.assertEqual(rest, text[len(text) - len(rest):], "interrupted at step %d" % step)
+                    self.assertIn(len(text) - len(rest), resumes, "interrupted at %s" % (where,))
+                    self.assertEqual(rest, text[len(text) - len(rest):], "interrupted at %s" % (where,))
                     f.close()
                     f = tokenfile.open(path)
                     self.addCleanup(f.close)
                     for line in lines[:index]:
                         f.read_line()
 
-    def test_interrupted_number_reads_opens_and_closes_leave_the_module_working(self):
-        # An open or close cut short leaves files for the collector to close.
-        caught = warnings.catch_warnings()
-        caught.__enter__()
-        self.addCleanup(caught.__exit__, None, None, None)
-        warnings.simplefilter("ignore", ResourceWarning)
+    def test_interrupted_number_reads_leave_the_file_reading_on(self):
         def rest(read, f):
             values = []
             while True:
@@ -352,24 +383,48 @@ class Interrupts(ScratchFiles):
         for read, values in numbers.items():
             with self.subTest(read.__name__):
                 path = self.write("numbers.txt", " ".join(map(str, values)))
-                with tokenfile.open(path) as f:
-                    for step in self.each_interrupt(lambda: read(f)):
-                        # The value was either not read yet or lost.
-                        self.assertIn(rest(read, f), [values, values[1:]], "interrupted at step %d" % step)
-                        f.close()
-                        f = tokenfile.open(path)
-                    self.assertEqual(rest(read, f), values[1:])
+                f = tokenfile.open(path)
+                for where in self.each_interrupt(lambda: read(f), lambda: [f]):
+                    # The value was either not read yet or lost.
+                    self.assertIn(rest(read, f), [values, values[1:]], "interrupted at %s" % (where,))
+                    f.close()
+                    f = tokenfile.open(path)
+                self.assertEqual(rest(read, f), values[1:])
+                f.close()
+
+    def test_interrupted_opens_and_closes_leave_no_handle_behind(self):
+        # Each open either gives a whole file or leaves no handle open; each
+        # close either closes or leaves the file open, to be closed again.
+        # Only the finished file on its way out of open() can be lost with
+        # the interrupt, as any function's result can, and the collector
+        # closes it.
         path = self.write("one.txt", "1\n")
+        with tokenfile.open(path) as probe:
+            lowest = probe.handle
+        finished = {("return", "__init__"), ("return", "open")}
+        opened = []
         with self.subTest("open"):
-            for _ in self.each_interrupt(lambda: tokenfile.open(path).close()):
+            for where in self.each_interrupt(lambda: opened.append(tokenfile.open(path))):
+                self.assertEqual(opened, [], where)
+                self.assertEqual(len(self.collected), 1 if where in finished else 0, where)
                 with tokenfile.open(path) as f:
-                    self.assertEqual(f.read_line(), "1\n")
+                    self.assertEqual(f.handle, lowest, "a handle was left open after %s" % (where,))
+        for f in opened:
+            f.close()
         with self.subTest("close"):
             f = tokenfile.open(path)
-            for _ in self.each_interrupt(lambda: f.close()):
+            for where in self.each_interrupt(lambda: f.close(), lambda: [f]):
+                handle = f.handle
+                if handle is not None:
+                    self.assertEqual(f.read_line(), "1\n", where)
                 f.close()
                 self.assertTrue(f.closed)
+                if handle is not None:
+                    self.assertEqual(self.library.raw.closeFileHandle(handle), 0, where)
+                self.assertEqual(self.collected, [], where)
                 f = tokenfile.open(path)
+        with tokenfile.open(path) as f:
+            self.assertEqual(f.handle, lowest)
 
 
 class SurrogatePairs(unittest.TestCase):
@@ -390,6 +445,17 @@ class SurrogatePairs(unittest.TestCase):
 
 
 class PythonFileConventions(ScratchFiles):
+    def test_readlines_gives_the_remaining_lines_or_those_up_to_the_hint(self):
+        path = self.write("lines.txt", "a\nbb\nccc\nd")
+        cases = {"all": ((), ["bb\n", "ccc\n", "d"]), "no hint": ((-1,), ["bb\n", "ccc\n", "d"]),
+                 "hint within the second line": ((4,), ["bb\n", "ccc\n"]), "hint of one": ((1,), ["bb\n"])}
+        for name, (hint, lines) in cases.items():
+            with self.subTest(name):
+                with tokenfile.open(path) as f:
+                    self.assertEqual(f.readline(), "a\n")
+                    self.assertEqual(f.readlines(*hint), lines)
+                    self.assertEqual(f.readlines(), ["bb\n", "ccc\n", "d"][len(lines):])
+
     def test_readline_gives_lines_then_the_empty_text_and_name_is_as_given(self):
         path = self.write("two.txt", "a\nb")
         for given in (path, os.fsencode(path), pathlib.Path(path)):
@@ -437,6 +503,15 @@ class PythonFileConventions(ScratchFiles):
         if sys.platform != "win32":
             cases["missing name that is not UTF-8"] = (
                 os.path.join(self._folder.name, os.fsdecode(b"absent\xff.txt")), FileNotFoundError, errno.ENOENT)
+            cases["a file as a folder"] = (os.path.join(self.write("file", ""), "x"), OSError, errno.ENOTDIR)
+            # The superuser reads every file, but not the kernel's
+            # write-only settings.
+            if os.geteuid() != 0:
+                locked = self.write("locked.txt", "1\n")
+                os.chmod(locked, 0)
+                cases["unreadable"] = (locked, PermissionError, errno.EACCES)
+            elif os.path.exists("/proc/sys/vm/drop_caches"):
+                cases["unreadable"] = ("/proc/sys/vm/drop_caches", PermissionError, errno.EACCES)
         for name, (path, kind, code) in cases.items():
             with self.subTest(name):
                 with self.assertRaises(kind) as caught:
@@ -447,6 +522,23 @@ class PythonFileConventions(ScratchFiles):
                 self.assertEqual((error.errno, error.filename), (code, path))
                 self.assertEqual(error.message, 'File "%s" could not be opened' % path)
                 self.assertEqual(str(error), error.message)
+                # A traceback names a class that the package shows.
+                self.assertEqual(type(error).__module__, "tokenfile")
+                self.assertIs(getattr(tokenfile, type(error).__qualname__), type(error))
+
+    def test_public_names_are_the_package_s_and_help_shows_them(self):
+        self.assertIn("open", tokenfile.__all__)
+        self.assertIn("EndOfData", tokenfile.__all__)
+        for name in tokenfile.__all__ + ["FileNotFoundError", "PermissionError", "IsADirectoryError"]:
+            with self.subTest(name):
+                thing = getattr(tokenfile, name)
+                if isinstance(thing, type) or callable(thing):
+                    self.assertEqual(thing.__module__, "tokenfile")
+        self.assertTrue(issubclass(tokenfile.EndOfData, EOFError))
+        self.assertTrue(issubclass(tokenfile.EndOfData, tokenfile.NumberError))
+        text = pydoc.render_doc(tokenfile, renderer=pydoc.plaintext)
+        for shown in ("open(name", "class EndOfData", "class TokenFile", "readlines("):
+            self.assertIn(shown, text)
 
     def test_name_with_a_nul_is_refused_instead_of_opening_its_first_part(self):
         path = self.write("real.txt", "1\n")
@@ -473,10 +565,11 @@ class PythonFileConventions(ScratchFiles):
 
 
 class Threads(ScratchFiles):
-    """The library has no locks; the module's lock makes every call and the
-    fetch of its message one step. Without it threads swap messages and lose
-    or repeat values on every run, and now and then two opens racing in the
-    handle table get the same handle (which can crash the process)."""
+    """Different files are read at the same time; the calls on one file go
+    one at a time under its lock, and every failure carries its own message,
+    though the library keeps one for the whole process. Without the file's
+    lock threads lose or repeat values; with a message fetched unchecked
+    they swap messages."""
 
     def setUp(self):
         super().setUp()
@@ -572,6 +665,49 @@ class Threads(ScratchFiles):
             lambda: opens(2500),
         ])
         self.assertEqual(results, [{"Digit expected\n"}, {"Digit or '.' expected\n"}, []])
+
+    @unittest.skipUnless(hasattr(os, "mkfifo"), "no FIFOs here")
+    def test_a_file_waiting_on_a_pipe_holds_up_no_other_file(self):
+        # One thread waits on a FIFO whose writer is silent, in the open
+        # (no writer yet) or in a read (a writer that sends nothing); another
+        # opens an ordinary file and reads from it meanwhile. Nothing is
+        # timed but that the other file is done within a generous second,
+        # long before the writer speaks.
+        number = self.write("number.txt", "42\n")
+
+        def read_other():
+            with tokenfile.open(number) as f:
+                return f.read_int()
+
+        for waits_in in ("open", "read"):
+            with self.subTest(waits_in):
+                fifo = os.path.join(self._folder.name, "fifo-" + waits_in)
+                os.mkfifo(fifo)
+                writer = None if waits_in == "open" else os.open(fifo, os.O_RDWR)
+                waiting = []
+
+                def wait_on_the_pipe():
+                    with tokenfile.open(fifo) as f:
+                        waiting.append(f.read_int())
+
+                piped = threading.Thread(target=wait_on_the_pipe, daemon=True)
+                piped.start()
+                # Time to reach the call that waits; should it not have, the
+                # test passes without proving anything, never fails.
+                piped.join(0.2)
+                other = []
+                reader = threading.Thread(target=lambda: other.append(read_other()), daemon=True)
+                reader.start()
+                reader.join(1.0)
+                done = not reader.is_alive()
+                if writer is None:
+                    writer = os.open(fifo, os.O_WRONLY)
+                os.write(writer, b"7\n")
+                os.close(writer)
+                piped.join(10)
+                reader.join(10)
+                self.assertTrue(done, "the other file waited for the pipe")
+                self.assertEqual((other, waiting), ([42], [7]))
 
     def test_threads_sharing_a_file_read_every_item_exactly_once(self):
         count = 20000

@@ -3,9 +3,11 @@ failed open."""
 
 from __future__ import annotations
 
+import builtins
 import errno
 import os
-from typing import Optional
+import sys
+from typing import Dict, Optional, Type
 
 
 class TokenFileError(Exception):
@@ -25,7 +27,11 @@ class TokenFileError(Exception):
 
 class OpenError(TokenFileError, OSError):
     """A file could not be opened. ``filename`` is the name as given;
-    ``errno`` is ENOENT or EISDIR where the path shows why, else None."""
+    ``errno`` is the system's reason (ENOENT, EACCES, EISDIR, ...), as the
+    built-in open() gives it, or None where the library left none. A
+    missing path, a file that may not be read and a directory raise the
+    subclasses that fit the built-in FileNotFoundError, PermissionError and
+    IsADirectoryError as well."""
 
     def __init__(self, message: str, filename: object = None, code: Optional[int] = None) -> None:
         TokenFileError.__init__(self, message)
@@ -34,12 +40,19 @@ class OpenError(TokenFileError, OSError):
         self.filename = filename
 
 
-class _NotFoundError(OpenError, FileNotFoundError):
-    pass
+class FileNotFoundError(OpenError, builtins.FileNotFoundError):
+    """The path does not exist: both an OpenError and the built-in
+    FileNotFoundError."""
 
 
-class _IsADirectoryError(OpenError, IsADirectoryError):
-    pass
+class PermissionError(OpenError, builtins.PermissionError):
+    """The file may not be read: both an OpenError and the built-in
+    PermissionError."""
+
+
+class IsADirectoryError(OpenError, builtins.IsADirectoryError):
+    """The path is a directory: both an OpenError and the built-in
+    IsADirectoryError."""
 
 
 class EncodingError(TokenFileError, LookupError):
@@ -48,18 +61,41 @@ class EncodingError(TokenFileError, LookupError):
 
 
 class NumberError(TokenFileError, ValueError):
-    """read_int() or read_float() found no number where one should start,
-    or the file had ended before."""
+    """read_int() or read_float() found no number where one should start
+    ("Digit expected\\n", "Digit or '.' expected\\n"), which is also what
+    the first read at the end of the file finds; or the file had ended
+    before (EndOfData)."""
 
 
-def _open_error(message: str, name: object, path: str) -> OpenError:
-    """The OpenError for a failed open of ``path``: a FileNotFoundError when
-    nothing is there, an IsADirectoryError for a directory."""
+class EndOfData(NumberError, EOFError):
+    """A number was asked for after the end of the file, or after a read
+    error or bytes that do not decode, which end the reading alike: the
+    library's "error reading file"."""
+
+
+_KINDS: Dict[int, Type[OpenError]] = {
+    errno.ENOENT: FileNotFoundError,
+    errno.EACCES: PermissionError,
+    errno.EPERM: PermissionError,
+    errno.EISDIR: IsADirectoryError,
+}
+
+
+def _system_code(windows_error: int) -> int:
+    """The errno that Python gives to a Windows error code."""
+    return OSError(0, "", None, windows_error).errno or 0
+
+
+def _open_error(message: str, name: object, path: str, code: int) -> OpenError:
+    """The OpenError for a failed open of ``path``, whose reason the
+    library left in ``code`` (errno; the errno of GetLastError() on
+    Windows). Windows says only access denied for a directory, so there
+    the path tells; so it does for a library that left no reason."""
     try:
-        if os.path.isdir(path):
-            return _IsADirectoryError(message, name, errno.EISDIR)
-        if not os.path.lexists(path):
-            return _NotFoundError(message, name, errno.ENOENT)
+        if (not code or (sys.platform == "win32" and code == errno.EACCES)) and os.path.isdir(path):
+            code = errno.EISDIR
+        elif not code and not os.path.lexists(path):
+            code = errno.ENOENT
     except (OSError, ValueError):
         pass
-    return OpenError(message, name)
+    return _KINDS.get(code, OpenError)(message, name, code or None)

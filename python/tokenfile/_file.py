@@ -1,14 +1,17 @@
-"""The open file: TokenFile's reads through the library, under the module's
-lock, and open()."""
+"""The open file: TokenFile's reads through the library, each file under
+a lock of its own, and open()."""
 
 from __future__ import annotations
 
 import ctypes
+import errno
 import os
+import sys
+import threading
 import warnings
 from typing import TYPE_CHECKING, Iterator, List, Optional, Tuple, Union
 
-from ._errors import EncodingError, NumberError, TokenFileError, _open_error
+from ._errors import EncodingError, EndOfData, NumberError, TokenFileError, _open_error, _system_code
 from ._loader import Library, load_library, lock
 
 if TYPE_CHECKING:
@@ -16,10 +19,26 @@ if TYPE_CHECKING:
 
     FileName = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
-# Bound once: the reads take the lock with these, which is quicker than
-# "with lock".
-_acquire = lock.acquire
-_release = lock.release
+# What the library records for the failures of the reading calls; each
+# call tells which from what it did to the value (see read_int()).
+_DIGIT_EXPECTED = "Digit expected\n"
+_DIGIT_OR_POINT_EXPECTED = "Digit or '.' expected\n"
+_READ_ERROR = "error reading file"
+# No value that a successful read gives, and not the 0 of a failure.
+_UNTOUCHED_INT = -1
+_UNTOUCHED_REAL = -1.0
+_CANNOT_CREATE = "fileInfo object could not be created"
+_WINDOWS = sys.platform == "win32"
+_ERROR_INVALID_PARAMETER = 87
+# lastErrorMessage() gives at most this many wchar_t units.
+_MESSAGE_UNITS = 255
+
+# _LOCKED: each call on a file takes the file's lock as
+#     with self._lock: return self._work()
+# on one line. An interrupt cannot come between the taking and the block (the
+# with statement takes it in one step), nor between the block and the giving
+# back: the work is a function of its own, and the giving back is on the line
+# of its call, so no step of this module's own comes in between.
 
 # Lines are read this many characters at a time.
 _LINE_PIECE = 4096
@@ -50,6 +69,56 @@ def _joined_utf16(pieces: List[str]) -> str:
     return "".join(pieces).encode("utf-16-le", "surrogatepass").decode("utf-16-le", "surrogatepass")
 
 
+def _units_cut(text: str) -> str:
+    """``text`` as lastErrorMessage() delivers it: its first 255 wchar_t
+    units, which on Windows are 16-bit."""
+    if not _SIXTEEN_BIT_UNITS:
+        return text[:_MESSAGE_UNITS]
+    units = text.encode("utf-16-le", "surrogatepass")[:2 * _MESSAGE_UNITS]
+    return units.decode("utf-16-le", "surrogatepass")
+
+
+def _checked_message(library: Library, possible: Tuple[str, ...], otherwise: str) -> str:
+    """The message of a failed open or close, which ran without the lock:
+    the library's own text when it is one that this call can record; else
+    another thread's failure has replaced it meanwhile, and ``otherwise``,
+    the one this call records, stands in."""
+    with lock: message = library._last_error()  # noqa: E701  # on one line: see _LOCKED
+    return message if message in possible else otherwise
+
+
+def _open_failure(library: Library, path: str) -> Tuple[str, int]:
+    """The message and the system's reason (an errno) of the calling
+    thread's failed open of ``path``."""
+    if _WINDOWS:
+        code = _system_code(ctypes.get_last_error())
+    else:
+        code = ctypes.get_errno()
+    cannot_open = _units_cut('File "%s" could not be opened' % path)
+    # The record that cannot be made is the one failure out of memory.
+    likely = _CANNOT_CREATE if code == errno.ENOMEM else cannot_open
+    return _checked_message(library, (cannot_open, _CANNOT_CREATE), likely), code
+
+
+def _unknown_encoding(library: Library, encoding: str) -> Optional[str]:
+    """The message of a failed open by an encoding's name when the library
+    does not know the name, else None. It then tried no file and left the
+    reason of a bad argument, EINVAL (ERROR_INVALID_PARAMETER on Windows),
+    which nothing else that this module passes can cause."""
+    bad_argument = ctypes.get_last_error() == _ERROR_INVALID_PARAMETER if _WINDOWS else ctypes.get_errno() == errno.EINVAL
+    if not bad_argument:
+        return None
+    unknown = _units_cut('Unknown encoding "%s"' % encoding)
+    return _checked_message(library, (unknown,), unknown)
+
+
+def _close_failure(library: Library, handle: int) -> str:
+    """The message of a failed close of a handle that the library once gave
+    out (so it is in range): it was closed behind the module's back."""
+    already = "File %d already closed" % handle
+    return _checked_message(library, (already, "File %d does not exist" % handle), already)
+
+
 def _closed() -> ValueError:
     return ValueError("I/O operation on closed tokenfile.TokenFile")
 
@@ -76,6 +145,9 @@ class TokenFile:
         # and conversions that ctypes makes for declared ones, which take as
         # long as the call itself. Each file binds them once.
         self._getLine, self._getInt, self._getDouble = library._unchecked
+        # The calls on one file one at a time, as the library asks; other
+        # files go on meanwhile, also while this one waits on a pipe.
+        self._lock = threading.Lock()
         self._line: Optional[Tuple[ctypes.Array[ctypes.c_wchar], memoryview]] = None
         self._int = ctypes.c_int32(0)
         self._int_ref = ctypes.byref(self._int)
@@ -92,18 +164,28 @@ class TokenFile:
             if getattr(raw, "openFileHandleWithEncoding", None) is None:
                 raise EncodingError("the library (before 1.1.0) takes no encoding")
         handle = ctypes.c_int32(-1)
-        with lock:
+        # An interrupt once the library has opened the file gives the handle
+        # back at once rather than to the collector: the library writes it
+        # only on success. The try covers the whole rest, as a return inside
+        # it would leave a step outside. No lock across the open: on a FIFO
+        # it waits for a writer, which must not hold up the other files, and
+        # the library guards its table itself.
+        try:
             if encoding is None:
                 opened = raw.openFileHandle(path, ctypes.byref(handle))
             else:
                 opened = raw.openFileHandleWithEncoding(path, encoding, ctypes.byref(handle))
-            if opened:
-                self._handle = handle.value
-                return
-            message = library._last_error()
-        if message.startswith("Unknown encoding "):
-            raise EncodingError(message)
-        raise _open_error(message, self.name, path)
+            if not opened:
+                unknown = _unknown_encoding(library, encoding) if encoding is not None else None
+                if unknown is not None:
+                    raise EncodingError(unknown)
+                message, code = _open_failure(library, path)
+                raise _open_error(message, self.name, path, code)
+            self._handle = handle.value
+        except BaseException:
+            if handle.value >= 0:
+                self._handle, _ = None, raw.closeFileHandle(handle.value)
+            raise
 
     @property
     def handle(self) -> Optional[int]:
@@ -130,44 +212,42 @@ class TokenFile:
     def __next__(self) -> str:
         # Iteration is the common way to read lines, so the work is done
         # here and read_line() calls this.
-        #
+        with self._lock: return self._next_line()  # noqa: E701  # on one line: see _LOCKED
+
+    def _next_line(self) -> str:
         # An interrupt (KeyboardInterrupt) may land between any two steps.
         # The line buffer is taken out of the object while a read has it and
         # put back only once it holds no NUL again, so an interrupted read
         # leaves no buffer of doubtful content behind, only none: the next
         # read makes a new one. The buffer and its view of integers come and
         # go together, as one tuple.
-        _acquire()
-        try:
-            handle = self._handle
-            if handle is None:
-                raise _closed()
-            line_buffer = self._line
-            if line_buffer is None:
-                line_buffer = _new_line_buffer()
-            else:
-                self._line = None
-            buffer, units = line_buffer
-            read = self._getLine(handle, buffer, _LINE_PIECE)
-            if read:
-                line = buffer.value
-                if line[-1:] == "\n":
-                    # The usual line: whole in one piece, and no NUL in it,
-                    # since the first NUL is where it ends. Its terminator
-                    # goes, through the quicker view of the buffer.
-                    units[len(line)] = _NO_NUL_UNIT
-                    self._line = line_buffer
-                    return line
-            rest = self._read_pieces(handle, buffer, read)
-            self._line = line_buffer
-        finally:
-            _release()
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        line_buffer = self._line
+        if line_buffer is None:
+            line_buffer = _new_line_buffer()
+        else:
+            self._line = None
+        buffer, units = line_buffer
+        read = self._getLine(handle, buffer, _LINE_PIECE)
+        if read:
+            line = buffer.value
+            if line[-1:] == "\n":
+                # The usual line: whole in one piece, and no NUL in it,
+                # since the first NUL is where it ends. Its terminator goes,
+                # through the quicker view of the buffer.
+                units[len(line)] = _NO_NUL_UNIT
+                self._line = line_buffer
+                return line
+        rest = self._read_pieces(handle, buffer, read)
+        self._line = line_buffer
         if rest is None:
             raise StopIteration
         return rest
 
     def _read_pieces(self, handle: int, buffer: ctypes.Array[ctypes.c_wchar], read: int) -> Optional[str]:
-        """The rest of read_line(), under the lock, after its first call:
+        """The rest of read_line(), under the file's lock, after its first call:
         a line in pieces, holding NULs, or without a line feed."""
         pieces = []
         while read:
@@ -194,55 +274,94 @@ class TokenFile:
         line = self.read_line()
         return "" if line is None else line
 
+    def readlines(self, hint: int = -1) -> List[str]:
+        """The remaining lines, as Python's files give them: all of them,
+        or with a positive ``hint`` those up to the one that brings their
+        total length to ``hint`` characters."""
+        if hint is None or hint <= 0:
+            return list(self)
+        lines = []
+        total = 0
+        for line in self:
+            lines.append(line)
+            total += len(line)
+            if total >= hint:
+                break
+        return lines
+
     def read_int(self) -> int:
         """Skips whitespace and reads an unsigned decimal integer; the
-        character after it is consumed. Raises NumberError on failure."""
-        _acquire()
-        try:
-            handle = self._handle
-            if handle is None:
-                raise _closed()
-            if self._getInt(handle, self._int_ref):
-                return self._int.value
-            message = self._library._last_error()
-        finally:
-            _release()
-        raise NumberError(message)
+        character after it is consumed. Raises NumberError ("Digit
+        expected\\n") where no digit starts a number, which is also what the
+        first read at the end of the file meets when whitespace or a line
+        feed ends the file; EndOfData, a NumberError and an EOFError, once
+        the end (or a read error) has been met, and for the read that meets
+        it right after the last number."""
+        with self._lock: return self._read_int()  # noqa: E701  # on one line: see _LOCKED
+
+    def _read_int(self) -> int:
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        value = self._int
+        # The library sets the value to 0 for "Digit expected" and leaves it
+        # alone for "error reading file", so the failure tells its message
+        # without the process-wide one, which another thread's failure may
+        # have replaced meanwhile.
+        value.value = _UNTOUCHED_INT
+        if self._getInt(handle, self._int_ref):
+            return value.value
+        if value.value == 0:
+            raise NumberError(_DIGIT_EXPECTED)
+        raise EndOfData(_READ_ERROR)
 
     def read_float(self) -> float:
         """Skips whitespace and reads an unsigned real number (digits, an
         optional fraction, an optional exponent without sign); the character
-        after it is consumed. Raises NumberError on failure."""
-        _acquire()
-        try:
-            handle = self._handle
-            if handle is None:
-                raise _closed()
-            if self._getDouble(handle, self._real_ref):
-                return self._real.value
-            message = self._library._last_error()
-        finally:
-            _release()
-        raise NumberError(message)
+        after it is consumed. Raises NumberError ("Digit or '.'
+        expected\\n") and EndOfData as read_int() does."""
+        with self._lock: return self._read_float()  # noqa: E701  # on one line: see _LOCKED
+
+    def _read_float(self) -> float:
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        value = self._real
+        value.value = _UNTOUCHED_REAL
+        if self._getDouble(handle, self._real_ref):
+            return value.value
+        if value.value == 0.0:
+            raise NumberError(_DIGIT_OR_POINT_EXPECTED)
+        raise EndOfData(_READ_ERROR)
 
     def close(self) -> None:
         """Closes the handle; closing again does nothing."""
-        with lock:
-            handle = self._handle
-            if handle is None:
-                return
-            self._handle = None
-            if self._library.raw.closeFileHandle(handle):
-                return
-            message = self._library._last_error()
-        raise TokenFileError(message)
+        with self._lock: return self._close()  # noqa: E701  # on one line: see _LOCKED
+
+    def _close(self) -> None:
+        handle = self._handle
+        if handle is None:
+            return
+        # The object gives the handle up and the library closes it in one
+        # step: an interrupt lands before it (the file is still open, and
+        # closing again closes it) or after it, never between, where the
+        # handle would be lost or closed twice.
+        self._handle, closed = None, self._library.raw.closeFileHandle(handle)
+        if not closed:
+            raise TokenFileError(_close_failure(self._library, handle))
 
     def __del__(self) -> None:
         if self._handle is None:
             return
         try:
             warnings.warn("unclosed file %r" % (self,), ResourceWarning, source=self)
-            self.close()
+            # Nothing else can be using the file now, so the lock is free;
+            # should it not be, waiting for it would hang the collector.
+            if self._lock.acquire(blocking=False):
+                try:
+                    self._close()
+                finally:
+                    self._lock.release()
         except Exception:
             # At interpreter exit parts of the module may be gone already.
             pass

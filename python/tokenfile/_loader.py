@@ -1,6 +1,6 @@
 """Finding and loading the tokenfile library: the search order, the ctypes
-prototypes of its six calls, and the one lock that every call through the
-module takes."""
+prototypes of its six calls, and the lock that pairs a failing call with the
+fetch of its message."""
 
 from __future__ import annotations
 
@@ -9,7 +9,7 @@ import ctypes.util
 import os
 import sys
 import threading
-from typing import TYPE_CHECKING, Dict, Iterable, Iterator, List, NoReturn, Optional, Tuple, Union
+from typing import TYPE_CHECKING, Callable, Dict, Iterable, Iterator, List, NoReturn, Optional, Tuple, Union
 
 from ._errors import TokenFileError
 
@@ -18,9 +18,10 @@ if TYPE_CHECKING:
 
 LIBRARY_VARIABLE = "TOKENFILE_LIBRARY"
 
-# Serializes every call of the library made through this module. Reentrant,
-# because a TokenFile collected while the lock is held closes its handle on
-# the same thread.
+# Held around the fetch of the message that a failed call recorded, by the
+# module and by hosts that make the raw calls, and around the loading.
+# Reentrant, because a TokenFile collected while the lock is held closes its
+# handle on the same thread.
 lock = threading.RLock()
 
 # lastErrorMessage() writes exactly 255 characters and no terminator when the
@@ -78,16 +79,20 @@ def _declare(raw: ctypes.CDLL) -> ctypes.CDLL:
 
 
 class Library:
-    """The loaded library. ``raw`` holds the six calls as ctypes functions
-    (calling them directly bypasses ``tokenfile.lock``); ``path`` is what
-    was handed to the loader."""
+    """The loaded library. ``raw`` holds the six calls as ctypes functions,
+    with errno (and on Windows GetLastError()) kept for ctypes.get_errno()
+    (ctypes.get_last_error()) after each; ``path`` is what was handed to
+    the loader."""
 
     path: str
     raw: ctypes.CDLL
 
     def __init__(self, path: str) -> None:
         self.path = path
-        self.raw = _declare(_LibraryKind(path))
+        # A failed open leaves the system's reason where the platform keeps
+        # it; ctypes saves it for the calling thread before anything else
+        # can change it.
+        self.raw = _declare(_LibraryKind(path, use_errno=True, use_last_error=True))
         # A second view of the same loaded library, for TokenFile's reads;
         # the loader hands out the same library again, not a second copy.
         unchecked = _LibraryKind(path)
@@ -95,15 +100,16 @@ class Library:
 
     def last_error(self) -> str:
         """The last recorded message, as lastErrorMessage() gives it."""
-        with lock:
-            return self._last_error()
+        # On one line, so that no interrupt comes between the block and the
+        # giving back of the lock (the module's own locks are all taken so).
+        with lock: return self._last_error()  # noqa: E701
 
     def fail(self) -> NoReturn:
         """Raises TokenFileError with the last recorded message."""
         raise TokenFileError(self.last_error())
 
     def _last_error(self) -> str:
-        # The caller holds the lock since the call that failed.
+        # The caller holds the lock.
         buffer = ctypes.create_unicode_buffer(_MESSAGE_ROOM + 1)
         self.raw.lastErrorMessage(buffer)
         return buffer.value
@@ -126,26 +132,17 @@ def _search() -> Iterator[Tuple[str, str]]:
         yield name, "the loader's search"
 
 
-def load_library(path: Optional[LibraryPath] = None) -> Library:
-    """Loads the library once per path and returns it as a Library.
-
-    ``path`` names the library file; without it the variable
-    TOKENFILE_LIBRARY is used, then the copy bundled in the package, then
-    the system's usual search. Raises OSError naming what was tried when no
-    library can be loaded."""
-    key = None
-    if path is not None:
-        candidates: Iterable[Tuple[str, str]] = [(os.fsdecode(path), "given")]
-    elif os.environ.get(LIBRARY_VARIABLE):
-        candidates = [(os.environ[LIBRARY_VARIABLE], "named by %s" % LIBRARY_VARIABLE)]
-    else:
-        key = _SEARCHED
-        candidates = _search()
-    tried = []
-    with lock:
-        if key in _loaded:
-            return _loaded[key]
-        for candidate, origin in candidates:
+def _load(key: Optional[str], candidates: Callable[[], Iterable[Tuple[str, str]]],
+          tried: List[str]) -> Optional[Library]:
+    """The first of ``candidates()`` that loads, kept under its path (and
+    under ``key``); None, and what failed in ``tried``, when none does. The
+    search starts only when nothing is kept under ``key``. The caller holds
+    the lock."""
+    if key in _loaded:
+        return _loaded[key]
+    search = iter(candidates())
+    try:
+        for candidate, origin in search:
             library = _loaded.get(candidate)
             if library is None:
                 try:
@@ -157,5 +154,34 @@ def load_library(path: Optional[LibraryPath] = None) -> Library:
             if key is not None:
                 _loaded[key] = library
             return library
+    finally:
+        # The search ends here, not in the collector at some later moment.
+        close = getattr(search, "close", None)
+        if close is not None:
+            close()
+    return None
+
+
+def load_library(path: Optional[LibraryPath] = None) -> Library:
+    """Loads the library once per path and returns it as a Library.
+
+    ``path`` names the library file; without it the variable
+    TOKENFILE_LIBRARY is used, then the copy bundled in the package, then
+    the system's usual search. Raises OSError naming what was tried when no
+    library can be loaded."""
+    key = None
+    if path is not None:
+        given = os.fsdecode(path)
+        candidates: Callable[[], Iterable[Tuple[str, str]]] = lambda: [(given, "given")]  # noqa: E731
+    elif os.environ.get(LIBRARY_VARIABLE):
+        named = os.environ[LIBRARY_VARIABLE]
+        candidates = lambda: [(named, "named by %s" % LIBRARY_VARIABLE)]  # noqa: E731
+    else:
+        key = _SEARCHED
+        candidates = _search
+    tried: List[str] = []
+    with lock: library = _load(key, candidates, tried)  # noqa: E701  # on one line: see Library.last_error
+    if library is not None:
+        return library
     raise OSError("the tokenfile library could not be loaded; tried %s. Set %s to the "
                   "library file's path." % ("; ".join(tried), LIBRARY_VARIABLE))

@@ -6,6 +6,8 @@
 #include "boundary/file_table.h"
 #include "boundary/last_error.h"
 #include "boundary/messages.h"
+#include "platform/encoding.h"
+#include "platform/file_access.h"
 #include "trace/trace.h"
 
 using namespace tokenfile;
@@ -76,14 +78,27 @@ extern "C" {
 
 TOKENFILE_API int32_t TOKENFILE_CALL openFileHandle(const wchar_t* fileName, int32_t* handle)
 {
-    return openFile(fileName, handle);
+    if (openFile(fileName, handle) != 0) {
+        return 1;
+    }
+    // The host may ask the system why, as after a failed fopen.
+    platform::leaveOpenFailureReason(handle == nullptr);
+    return 0;
 }
 
 // openFileHandle's own path, with the encoding's name.
 TOKENFILE_API int32_t TOKENFILE_CALL openFileHandleWithEncoding(const wchar_t* fileName, const wchar_t* encoding,
                                                                 int32_t* handle)
 {
-    return openFile(fileName, handle, &encoding);
+    if (openFile(fileName, handle, &encoding) != 0) {
+        return 1;
+    }
+    // An unknown name is a bad argument, as a null handle is: no file was
+    // tried.
+    platform::decodingPlan plan = platform::planByMark;
+    const bool known = platform::planForName(encoding != nullptr ? encoding : L"", plan);
+    platform::leaveOpenFailureReason(handle == nullptr || !known);
+    return 0;
 }
 
 TOKENFILE_API int32_t TOKENFILE_CALL closeFileHandle(int32_t handle)

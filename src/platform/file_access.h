@@ -26,8 +26,18 @@ struct textFile {
 };
 
 // Opens a file for reading in text mode by its wide name; a handle of noFile
-// when it cannot be opened or is a directory.
+// when it cannot be opened or is a directory. A failure keeps the system's
+// reason for the calling thread, for leaveOpenFailureReason().
 textFile openForReading(const wchar_t* name) noexcept;
+
+// Leaves the reason why the calling thread's open failed where the platform
+// keeps it (errno on POSIX, GetLastError() on Windows), for the host to find
+// after the call. The work done after the failure (the message, the trace)
+// may change what the system holds, so openForReading keeps it aside. When
+// the file itself opened (the record could not be made) the reason is the
+// system's out-of-memory code; with `badArgument` (the call had nowhere to
+// write the handle) its invalid-argument code.
+void leaveOpenFailureReason(bool badArgument) noexcept;
 
 // Reads up to `size` bytes of the text: the count read, 0 at the end of the
 // file, -1 on a read error.

@@ -37,17 +37,28 @@ bool copyAsciiName(const wchar_t* name, char* bytes, std::size_t room) noexcept
     return false;
 }
 
+// The errno of the calling thread's last failed open, 0 after a success.
+thread_local int openFailure = 0;
+
+textFile failedOpen(int reason) noexcept
+{
+    openFailure = reason;
+    return {};
+}
+
 } // namespace
 
 textFile openForReading(const wchar_t* name) noexcept
 {
+    openFailure = 0;
     try {
         char ascii[256];
         std::string path;
         const char* bytes = ascii;
         if (!copyAsciiName(name, ascii, sizeof ascii)) {
             if (!appendUtf8(path, name)) {
-                return {};
+                // A name that no bytes stand for.
+                return failedOpen(EILSEQ);
             }
             bytes = path.c_str();
         }
@@ -60,14 +71,15 @@ textFile openForReading(const wchar_t* name) noexcept
             fd = ::open(bytes, O_RDONLY | O_CLOEXEC | O_NOCTTY);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
-            return {};
+            return failedOpen(errno);
         }
         // The one call that tells a directory from a file also gives the
         // size of a regular file, by which the stream sizes its block.
         struct stat info {};
         if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+            const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
             ::close(fd);
-            return {};
+            return failedOpen(reason);
         }
         textFile file{fd};
         if (S_ISREG(info.st_mode)) {
@@ -75,8 +87,15 @@ textFile openForReading(const wchar_t* name) noexcept
         }
         return file;
     } catch (...) {
-        return {};
+        return failedOpen(ENOMEM);
     }
+}
+
+void leaveOpenFailureReason(bool badArgument) noexcept
+{
+    const int reason = openFailure;
+    openFailure = 0;
+    errno = badArgument ? EINVAL : reason != 0 ? reason : ENOMEM;
 }
 
 std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept

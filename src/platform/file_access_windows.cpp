@@ -15,6 +15,10 @@ namespace tokenfile::platform {
 
 namespace {
 
+// The GetLastError() of the calling thread's last failed open, 0 after a
+// success.
+thread_local DWORD openFailure = 0;
+
 HANDLE systemHandle(const textFile& file) noexcept
 {
     return reinterpret_cast<HANDLE>(file.handle);
@@ -37,13 +41,22 @@ textFile openForReading(const wchar_t* name) noexcept
 {
     // What the C runtime's _wfopen(name, L"r") asks for: read access, others
     // may read and write meanwhile, the file must exist. Without backup
-    // semantics a directory does not open.
+    // semantics a directory does not open (the system says access denied).
     HANDLE handle = ::CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
+        openFailure = ::GetLastError();
         return {};
     }
+    openFailure = 0;
     return {reinterpret_cast<std::intptr_t>(handle)};
+}
+
+void leaveOpenFailureReason(bool badArgument) noexcept
+{
+    const DWORD reason = openFailure;
+    openFailure = 0;
+    ::SetLastError(badArgument ? ERROR_INVALID_PARAMETER : reason != 0 ? reason : ERROR_NOT_ENOUGH_MEMORY);
 }
 
 std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept

@@ -5,15 +5,24 @@
 #include "boundary/file_table.h"
 #include "support/library_calls.h"
 #include "support/scratch_dir.h"
+#include "trace/trace.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace tokenfile::testing {
 namespace {
@@ -135,6 +144,62 @@ TEST(HandleTable, FailedOpenRecordsTheNameAsPassedAndLeavesHandleAndTableAlone)
         EXPECT_EQ(handle, 42);
         EXPECT_EQ(lastMessage(), L"File \"" + name + L"\" could not be opened");
         EXPECT_EQ(fileTable.size(), 1U);
+    }
+}
+
+// The system's reason for a case: errno on POSIX, GetLastError() on Windows.
+#ifdef _WIN32
+#define REASON(posix, windows) static_cast<long>(windows)
+#else
+#define REASON(posix, windows) static_cast<long>(posix)
+#endif
+
+// What the system says survives the message and the trace that follow the
+// failure; a directory, which POSIX opens, gets a reason of its own.
+TEST(HandleTable, FailedOpenLeavesTheSystemsReasonForTheHost)
+{
+    scratchDir dir;
+    const std::wstring file = dir.write("a.txt", "1\n");
+    struct reasonCase {
+        const char* name;
+        std::wstring fileName;
+        long reason;
+    };
+    std::vector<reasonCase> cases = {
+        {"missing file", dir.name("missing.txt"), REASON(ENOENT, ERROR_FILE_NOT_FOUND)},
+        {"missing folder", dir.name("none/missing.txt"), REASON(ENOENT, ERROR_PATH_NOT_FOUND)},
+        {"directory", dir.path().wstring(), REASON(EISDIR, ERROR_ACCESS_DENIED)},
+        {"empty name", L"", REASON(ENOENT, ERROR_PATH_NOT_FOUND)},
+    };
+#ifndef _WIN32
+    cases.push_back({"a file as a folder", file + L"/x", ENOTDIR});
+    cases.push_back({"a name that no bytes stand for", dir.name("lone") + L"\xD800", EILSEQ});
+    // The superuser reads every file, but not the kernel's write-only
+    // settings.
+    if (::geteuid() != 0) {
+        const std::wstring locked = dir.write("locked.txt", "1\n");
+        std::filesystem::permissions(dir.path() / "locked.txt", std::filesystem::perms::none);
+        cases.push_back({"unreadable", locked, EACCES});
+    } else if (std::filesystem::exists("/proc/sys/vm/drop_caches")) {
+        cases.push_back({"unreadable", L"/proc/sys/vm/drop_caches", EACCES});
+    }
+#endif
+    for (const bool traced : {false, true}) {
+        currentDirectory here(dir.path());
+        traceEnabled = traced;
+        for (const reasonCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (traced ? ", traced" : ""));
+            int32_t handle = 42;
+            setSystemReason(0);
+            EXPECT_EQ(openFileHandle(c.fileName.c_str(), &handle), 0);
+            EXPECT_EQ(systemReason(), c.reason);
+            EXPECT_EQ(lastMessage(), L"File \"" + c.fileName + L"\" could not be opened");
+        }
+        SCOPED_TRACE(traced ? "null handle, traced" : "null handle");
+        setSystemReason(0);
+        EXPECT_EQ(openFileHandle(file.c_str(), nullptr), 0);
+        EXPECT_EQ(systemReason(), REASON(EINVAL, ERROR_INVALID_PARAMETER));
+        traceEnabled = false;
     }
 }
 

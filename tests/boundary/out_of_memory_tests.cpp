@@ -15,11 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -126,6 +131,11 @@ TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
             continue;
         }
         EXPECT_EQ(lastMessage(), streamAllocated ? cannotCreateRecord : cannotOpen);
+#ifdef _WIN32
+        EXPECT_EQ(systemReason(), static_cast<long>(ERROR_NOT_ENOUGH_MEMORY));
+#else
+        EXPECT_EQ(systemReason(), ENOMEM);
+#endif
         EXPECT_EQ(handle, 42);
         EXPECT_EQ(fileTable.size(), slots);
         EXPECT_EQ(openDescriptors(), descriptors) << "the file was left open";

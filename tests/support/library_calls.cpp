@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tokenfile::testing {
 
@@ -17,6 +22,24 @@ std::wstring lastMessage()
     EXPECT_EQ(lastErrorMessage(text), 1);
     text[255] = L'\0';
     return std::wstring(text);
+}
+
+long systemReason()
+{
+#ifdef _WIN32
+    return static_cast<long>(::GetLastError());
+#else
+    return errno;
+#endif
+}
+
+void setSystemReason(long reason)
+{
+#ifdef _WIN32
+    ::SetLastError(static_cast<DWORD>(reason));
+#else
+    errno = static_cast<int>(reason);
+#endif
 }
 
 int32_t openOrFail(const std::wstring& fileName)

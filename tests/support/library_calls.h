@@ -13,6 +13,12 @@ namespace tokenfile::testing {
 // (at most 255 characters).
 std::wstring lastMessage();
 
+// Where the system keeps the reason of the last failure, as a host reads it
+// after a failed open: errno on POSIX, GetLastError() on Windows; and the same
+// set to `reason` beforehand.
+long systemReason();
+void setSystemReason(long reason);
+
 // Opens `name`, failing the current test when that does not work.
 int32_t openOrFail(const std::wstring& name);
 
