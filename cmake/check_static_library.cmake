@@ -15,11 +15,19 @@ set(calls)
 set(others)
 foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] " "" name "${line}")
+    # 32-bit Windows puts "_" before every C name, and a __stdcall call's
+    # argument bytes after it: _getInt@8 is the call getInt.
+    if(name MATCHES "^_([A-Za-z]+)@([0-9]+)$")
+        set(call "${CMAKE_MATCH_1}")
+        if(call IN_LIST TOKENFILE_EXPORTS AND CMAKE_MATCH_2 STREQUAL "${TOKENFILE_EXPORT_ARGUMENT_BYTES_${call}}")
+            set(name "${call}")
+        endif()
+    endif()
     if(name IN_LIST TOKENFILE_EXPORTS)
         list(APPEND calls "${name}")
     # MinGW's .refptr.<name> are the toolchain's mergeable pointers to data
     # that may live in a DLL.
-    elseif(NOT name MATCHES "^(\\.refptr\\.)?_Z(Z|GVZ|T[VIS])?N?K?St" AND NOT name MATCHES "^\\.refptr\\.__cpu_model$"
+    elseif(NOT name MATCHES "^(\\.refptr\\.)?_?_Z(Z|GVZ|T[VIS])?N?K?St" AND NOT name MATCHES "^(\\.refptr\\.)?_?__cpu_model$"
             OR name MATCHES "9tokenfile")
         list(APPEND others "${name}")
     endif()

@@ -190,8 +190,10 @@ inline constexpr powerTable powersOfFive = makePowersOfFive();
 // The double nearest to `number`, ties to even, when the fast method covers
 // it: a power of ten from -342 to 308 and a result that is neither zero nor
 // beyond the largest double. False otherwise, and the real number ladder's
-// next rung takes it.
-inline bool nearestDouble(decimalNumber number, double& result) noexcept
+// next rung takes it. Inlined into realValue() everywhere: an out-of-line
+// copy would be an inline function shared by two objects, which the static
+// library's one joined object cannot keep for both on Windows.
+[[gnu::always_inline]] inline bool nearestDouble(decimalNumber number, double& result) noexcept
 {
     // The top bits of w * 5^q, from a 128-bit product, give the mantissa and
     // its rounding; the power of two follows from q and w's leading zeros.
