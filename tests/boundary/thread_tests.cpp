@@ -273,13 +273,16 @@ TEST(Threads, ReadersOpenerAndFailingCallsRunAtOnce)
     std::atomic<int> finished{0};
     std::atomic<long> messagesRead{0};
     const auto deadline = steadyClock::now() + runTime;
+    // The run lasts its time, and on a slow machine (valgrind) on until the
+    // opener has grown the table by a whole burst under the others.
+    std::atomic<bool> openerDone{false};
+    const auto running = [&] { return steadyClock::now() < deadline || !openerDone.load(); };
     std::vector<std::thread> threads;
     for (int reader = 0; reader < readerCount; ++reader) {
         threadReport& report = reports[static_cast<std::size_t>(reader)];
         report.name = "reader " + std::to_string(reader);
         threads.emplace_back([&, reader] {
-            while (steadyClock::now() < deadline
-                   && readRound(readerFiles[static_cast<std::size_t>(reader)], reader, owners, report)) {
+            while (running() && readRound(readerFiles[static_cast<std::size_t>(reader)], reader, owners, report)) {
                 ++report.rounds;
             }
             ++finished;
@@ -291,7 +294,7 @@ TEST(Threads, ReadersOpenerAndFailingCallsRunAtOnce)
         threads.emplace_back([&, failer] {
             const auto& mine = calls[static_cast<std::size_t>(failer)];
             long read = 0;
-            while (steadyClock::now() < deadline && report.problem.empty()) {
+            while (running() && report.problem.empty()) {
                 for (const failingCall& call : mine) {
                     if (call.call() != 0) {
                         report.fail("a call meant to fail succeeded, meant to record \"" + narrow(call.message) + "\"");
@@ -314,10 +317,13 @@ TEST(Threads, ReadersOpenerAndFailingCallsRunAtOnce)
     openerReport.name = "opener";
     threads.emplace_back([&] {
         std::size_t burst = 1;
-        while (steadyClock::now() < deadline && openRound(openerFile, burst, owners, openerReport)) {
+        bool grown = false;
+        while ((steadyClock::now() < deadline || !grown) && openRound(openerFile, burst, owners, openerReport)) {
             ++openerReport.rounds;
+            grown = grown || burst == openerBurstLimit;
             burst = burst >= openerBurstLimit ? 1 : std::min(burst * 2 + 3, openerBurstLimit);
         }
+        openerDone = true;
         ++finished;
     });
 
