@@ -54,6 +54,15 @@ long peakKilobytes()
     return static_cast<long>(counters.PeakWorkingSetSize / 1024);
 }
 
+long residentKilobytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) {
+        return -1;
+    }
+    return static_cast<long>(counters.WorkingSetSize / 1024);
+}
+
 std::size_t heapInUse()
 {
     std::size_t used = 0;
@@ -106,6 +115,22 @@ long peakKilobytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+long residentKilobytes()
+{
+    // The second field of statm is the resident pages.
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) {
+        return -1;
+    }
+    long total = 0;
+    long resident = -1;
+    if (std::fscanf(statm, "%ld %ld", &total, &resident) != 2) {
+        resident = -1;
+    }
+    std::fclose(statm);
+    return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 std::size_t heapInUse()

@@ -27,6 +27,10 @@ long processId();
 // Peak resident memory of the process so far, in KiB.
 long peakKilobytes();
 
+// Resident memory of the process now, in KiB: the heap and mapped pages
+// alike, and what a freed heap still holds until the C library trims it.
+long residentKilobytes();
+
 // Bytes the C library's heap has handed out and not yet taken back.
 std::size_t heapInUse();
 
