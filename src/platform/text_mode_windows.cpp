@@ -1,6 +1,7 @@
 // Windows' text mode, as the C runtime does it: CR LF becomes LF, a CR
 // before anything else stays, and Ctrl-Z ends the text; the bytes are
-// scanned for CR and Ctrl-Z with SSE2, or AVX2 where the level has it.
+// scanned for CR and Ctrl-Z with SSE2, or AVX2 or AVX-512 where the level
+// has it.
 
 #include "platform/text_mode_windows.h"
 #include "platform/cpu_features.h"
@@ -50,6 +51,57 @@ TOKENFILE_TARGET_AVX2 const unsigned char* skipPlainAvx2(const unsigned char* p,
     return p;
 }
 
+// AVX-512 tests a byte by one shuffle and one compare: a byte is a CR or a
+// Ctrl-Z when it equals the entry of this table of sixteen that its low four
+// bits pick (0x0D at 0xD, 0x1A at 0xA). The other entries are 0xFF, which no
+// byte that picks them equals, and a byte from 0x80 on picks zero, which it
+// does not equal either.
+TOKENFILE_TARGET_AVX512 [[gnu::always_inline]] inline __m512i stopTable() noexcept
+{
+    static_assert((carriageReturn & 0xF) != (controlZ & 0xF) && carriageReturn < 0x80 && controlZ < 0x80);
+    constexpr char none = static_cast<char>(0xFF);
+    char picks[16];
+    std::memset(picks, none, sizeof picks);
+    picks[carriageReturn & 0xF] = static_cast<char>(carriageReturn);
+    picks[controlZ & 0xF] = static_cast<char>(controlZ);
+    __m128i table;
+    std::memcpy(&table, picks, sizeof table);
+    return _mm512_broadcast_i32x4(table);
+}
+
+// Whether the 128 bytes at `p` hold a CR or a Ctrl-Z.
+TOKENFILE_TARGET_AVX512 [[gnu::always_inline]] inline bool hasStop(__m512i table, const unsigned char* p) noexcept
+{
+    const __m512i low = _mm512_loadu_si512(p);
+    const __m512i high = _mm512_loadu_si512(p + 64);
+    return (_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, low), low)
+            | _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, high), high))
+        != 0;
+}
+
+// The scan above with AVX-512.
+TOKENFILE_TARGET_AVX512 const unsigned char* skipPlainAvx512(const unsigned char* p, const unsigned char* end) noexcept
+{
+    const __m512i table = stopTable();
+    for (; end - p >= 128 && !hasStop(table, p); p += 128) {
+    }
+    return p;
+}
+
+// The same from the end down, while at least 128 bytes are left above
+// `text`: where the bytes that hold no stop begin. The block has just been
+// read in order, so its end is what the cache still holds, and a scan that
+// ends at the block's start leaves there the bytes that the readers take
+// first.
+TOKENFILE_TARGET_AVX512 const unsigned char* plainFromAvx512(const unsigned char* text,
+                                                             const unsigned char* end) noexcept
+{
+    const __m512i table = stopTable();
+    for (; end - text >= 128 && !hasStop(table, end - 128); end -= 128) {
+    }
+    return end;
+}
+
 #endif
 
 // The first CR or Ctrl-Z in `text[0, count)`, or its end: most blocks hold
@@ -58,13 +110,22 @@ const unsigned char* firstStop(const unsigned char* text, std::size_t count) noe
 {
     const unsigned char* p = text;
     const unsigned char* const end = text + count;
+    // Where the scans below stop: before `end` once the bytes above are
+    // known to hold no stop.
+    const unsigned char* scanEnd = end;
 #if defined(TOKENFILE_WIDE_PATHS)
-    if (levelNow >= cpuLevel::avx2) {
+    if (levelNow == cpuLevel::avx512) {
+        // Most blocks hold no stop, which the scan down settles; in a block
+        // with one (a file of CR LF lines has one near its end), the first
+        // lies below where that scan stopped.
+        scanEnd = plainFromAvx512(text, end);
+        p = skipPlainAvx512(p, scanEnd);
+    } else if (levelNow == cpuLevel::avx2) {
         p = skipPlainAvx2(p, end);
     }
 #endif
 #if defined(TOKENFILE_SSE2)
-    for (; end - p >= 64; p += 64) {
+    for (; scanEnd - p >= 64; p += 64) {
         const auto* v = reinterpret_cast<const __m128i*>(p);
         const __m128i low = _mm_or_si128(stopBytes(_mm_loadu_si128(v)), stopBytes(_mm_loadu_si128(v + 1)));
         const __m128i high = _mm_or_si128(stopBytes(_mm_loadu_si128(v + 2)), stopBytes(_mm_loadu_si128(v + 3)));
@@ -74,10 +135,10 @@ const unsigned char* firstStop(const unsigned char* text, std::size_t count) noe
         }
     }
 #endif
-    while (p != end && *p != carriageReturn && *p != controlZ) {
+    while (p != scanEnd && *p != carriageReturn && *p != controlZ) {
         ++p;
     }
-    return p;
+    return p == scanEnd ? end : p;
 }
 
 // Moves `count` (below 16) bytes down to `out`, which is not above `in`: all

@@ -128,6 +128,11 @@ std::vector<streamCase> allCases()
         // The second read starts with the CR held back from the first.
         {"CR LF across the first two edges", ascii, filled(block - 1, 'a', "\r\n") + filled(block - 3, 'b', "\r\nz\n")},
         {"CR LF lines across three blocks", ascii, crLfLinesAcrossThreeBlocks()},
+        // The wide scans go down from the end first, 128 bytes a step: a
+        // lone stop in their second step, and one before their first step.
+        {"one CR LF amid plain text", ascii, filled(300, 'a', "\r\n" + std::string(200, 'b') + "\n")},
+        {"one CR LF early in plain text", ascii, filled(70, 'a', "\r\n" + std::string(300, 'b') + "\n")},
+        {"one Ctrl-Z amid plain text", ascii, filled(300, 'a', "\x1A" + std::string(150, 'b'))},
         // clang-format off
         {"Ctrl-Z ends the text", ascii, "ab\x1A" "cd\n"},
         {"Ctrl-Z first", ascii, "\x1A" "abc"},
@@ -386,20 +391,23 @@ std::string caseName(const ::testing::TestParamInfo<referenceCase>& row)
 INSTANTIATE_TEST_SUITE_P(Inputs, StreamAgainstCStream, ::testing::ValuesIn(cases(false)), caseName);
 INSTANTIATE_TEST_SUITE_P(Inputs, LinesAgainstCStream, ::testing::ValuesIn(cases(true)), caseName);
 
-// Windows looks for CR and Ctrl-Z with AVX2 where the processor has it;
-// both scans are held against the runtime there.
-std::vector<bool> textModeScans()
+// Windows looks for CR and Ctrl-Z with AVX2 or AVX-512 where the processor
+// has them; each scan is held against the runtime there.
+std::vector<cpuLevel> textModeScans()
 {
+    std::vector<cpuLevel> levels;
 #if defined(_WIN32)
-    return platform::bestLevel() >= cpuLevel::avx2 ? std::vector<bool>{true, false} : std::vector<bool>{false};
-#else
-    return {false};
+    for (cpuLevel level : {cpuLevel::sse2, cpuLevel::avx2, cpuLevel::avx512}) {
+        if (platform::useLevel(level)) {
+            levels.push_back(level);
+        }
+    }
 #endif
-}
-
-void selectScan(bool wide)
-{
-    platform::useLevel(wide ? platform::bestLevel() : std::min(platform::bestLevel(), cpuLevel::sse2));
+    if (levels.empty()) {
+        levels.push_back(platform::bestLevel());
+    }
+    platform::useLevel(platform::bestLevel());
+    return levels;
 }
 
 // Text mode itself, read by the platform in pieces of every small size, so
@@ -407,7 +415,7 @@ void selectScan(bool wide)
 // phase: the bytes must be those the C library's text-mode stream gives.
 TEST(TextModeAgainstCStream, GivesTheSameBytesForEveryReadSize)
 {
-    const std::vector<bool> scans = textModeScans();
+    const std::vector<cpuLevel> scans = textModeScans();
     scratchDir dir;
     for (const streamCase& c : allCases()) {
         if (c.bytes.size() > 4 * block) {
@@ -427,8 +435,8 @@ TEST(TextModeAgainstCStream, GivesTheSameBytesForEveryReadSize)
             }
             std::fclose(file);
         }
-        for (const bool wide : scans) {
-            selectScan(wide);
+        for (const cpuLevel level : scans) {
+            platform::useLevel(level);
             for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, block}) {
                 platform::textFile file = platform::openForReading(name.c_str());
                 ASSERT_NE(file.handle, platform::noFile);
@@ -442,11 +450,11 @@ TEST(TextModeAgainstCStream, GivesTheSameBytesForEveryReadSize)
                 EXPECT_EQ(count, 0) << c.name << ", reads of " << size;
                 EXPECT_EQ(platform::readBytes(file, piece.data(), size), 0) << c.name << ", reads of " << size;
                 platform::closeFile(file);
-                ASSERT_EQ(got, expected) << c.name << ", reads of " << size << (wide ? ", wide scan" : "");
+                ASSERT_EQ(got, expected) << c.name << ", reads of " << size << ", " << levelName(level);
             }
         }
     }
-    selectScan(scans.front());
+    platform::useLevel(platform::bestLevel());
 }
 
 #if !defined(_WIN32)
