@@ -105,11 +105,26 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
         }
         return nullptr;
     }
-    std::unique_ptr<inputStream> stream(new (std::nothrow) inputStream(file, plan));
+    // A small block lives at the end of the stream's own allocation, so
+    // that a small file costs one allocation at the open and one free at
+    // the close; a full block comes from takeBlock().
+    const std::size_t size = blockSizeFor(file.size);
+    const std::size_t inside = size < blockSize ? allocated(size) + blockAlignment - 1 : 0;
+    void* const storage = ::operator new(sizeof(inputStream) + inside, std::nothrow);
+    std::unique_ptr<inputStream> stream(storage != nullptr ? new (storage) inputStream(file, plan) : nullptr);
     if (stream == nullptr) {
         platform::closeFile(file);
-    } else if (!stream->allocateBlock()) {
-        stream.reset(); // closes the file
+    } else if (inside != 0) {
+        const auto end = reinterpret_cast<std::uintptr_t>(static_cast<unsigned char*>(storage) + sizeof(inputStream));
+        const std::uintptr_t aligned = (end + blockAlignment - 1) & ~(blockAlignment - 1);
+        stream->useBlock(static_cast<unsigned char*>(storage) + sizeof(inputStream) + (aligned - end), nullptr, size);
+    } else {
+        void* memory = nullptr;
+        if (unsigned char* const block = takeBlock(size, memory)) {
+            stream->useBlock(block, memory, size);
+        } else {
+            stream.reset(); // closes the file
+        }
     }
     if (stream == nullptr && failure != nullptr) {
         *failure = openFailure::outOfMemory;
@@ -131,23 +146,24 @@ inputStream::~inputStream()
     giveBackBlock(m_Memory, m_Capacity);
 }
 
-bool inputStream::allocateBlock() noexcept
+std::size_t inputStream::blockSizeFor(std::int64_t fileSize) noexcept
 {
     // Room for the whole file and the read that finds its end in one
     // block, in whole steps of the alignment.
-    std::size_t size = blockSize;
-    if (m_File.size >= 0 && static_cast<std::uint64_t>(m_File.size) < blockSize) {
-        const std::size_t fits = (static_cast<std::size_t>(m_File.size) + blockAlignment) & ~(blockAlignment - 1);
-        size = fits < blockSize ? fits : blockSize;
+    if (fileSize >= 0 && static_cast<std::uint64_t>(fileSize) < blockSize) {
+        const std::size_t fits = (static_cast<std::size_t>(fileSize) + blockAlignment) & ~(blockAlignment - 1);
+        return fits < blockSize ? fits : blockSize;
     }
-    m_Block = takeBlock(size, m_Memory);
-    if (m_Block == nullptr) {
-        return false;
-    }
+    return blockSize;
+}
+
+void inputStream::useBlock(unsigned char* block, void* memory, std::size_t size) noexcept
+{
+    m_Block = block;
+    m_Memory = memory;
     m_Capacity = size;
     m_Next = m_Block;
     setLimit(m_Block);
-    return true;
 }
 
 bool inputStream::growBlock(std::size_t kept) noexcept

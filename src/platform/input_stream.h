@@ -38,6 +38,9 @@ public:
                                              const platform::decodingPlan& plan = platform::planByMark) noexcept;
 
     ~inputStream();
+    // A stream may carry its small block at the end of its own allocation
+    // (see open()): it goes back unsized.
+    static void operator delete(void* stream) noexcept { ::operator delete(stream); }
     inputStream(const inputStream&) = delete;
     inputStream& operator=(const inputStream&) = delete;
 
@@ -100,9 +103,13 @@ private:
 
     inputStream(platform::textFile file, const platform::decodingPlan& plan) noexcept;
 
-    // Sizes and allocates the block: a file known to be smaller than a
-    // block gets one just large enough. False when there is no memory.
-    bool allocateBlock() noexcept;
+    // The block for a file of `fileSize` bytes (-1 when unknown): a file
+    // known to be smaller than a block gets one just large enough.
+    static std::size_t blockSizeFor(std::int64_t fileSize) noexcept;
+    // Starts reading into `block` of `size` bytes; `memory` is what to give
+    // back for it when it goes, nullptr when it lives in the stream's own
+    // allocation.
+    void useBlock(unsigned char* block, void* memory, std::size_t size) noexcept;
     // A small block that a read filled, or that its unread bytes fill, is
     // replaced by a full one (the file has grown since it opened); false
     // when that is needed and there is no memory.
