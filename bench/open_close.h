@@ -10,9 +10,13 @@
 
 namespace bench {
 
-// Opens and closes of a file per round: enough for a round of a few
-// milliseconds, few enough that the system's file caches stay warm.
+// Opens and closes of a file per round: rounds of about 60 ms on Linux; an
+// open under Wine takes about 15 times as long, a round there 90 ms.
+#if defined(_WIN32)
+inline constexpr int opensPerRound = 2000;
+#else
 inline constexpr int opensPerRound = 20000;
+#endif
 
 // Writes the small file of numbers (about 100 bytes, a few lines) into `dir`.
 std::filesystem::path makeSmallFile(const std::filesystem::path& dir);
