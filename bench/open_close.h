@@ -11,7 +11,7 @@
 namespace bench {
 
 // Opens and closes of a file per round: rounds of about 60 ms on Linux; an
-// open under Wine takes about 15 times as long, a round there 90 ms.
+// open under Wine takes about 13 times as long, a round there 80 ms.
 #if defined(_WIN32)
 inline constexpr int opensPerRound = 2000;
 #else
