@@ -104,7 +104,7 @@ const char* const systemReadName = "open() + read() + from_chars + close()";
 
 fs::path makeSmallFile(const fs::path& dir)
 {
-    // 100 bytes: ten lines of numbers of one to ten digits.
+    // 103 bytes: ten lines of numbers of one to ten digits.
     const fs::path path = dir / "small.txt";
     std::ofstream out(path, std::ios::binary);
     static const char* const lines[] = {"7 42 1234\n", "56 1000000\n", "98765 3 11\n", "2147483647\n", "8 64 512\n",
