@@ -24,7 +24,8 @@ ROW = re.compile(r"^  (\S.*?)\s+(\d+\.\d+)\s+(\d+\.\d+)\s+(\d+\.\d+)\s+(\d+\.\d+
 # Readers whose Windows speed should be at least this share of Linux's.
 TARGETS = {("integers", "getInt"): 0.8, ("integer lines", "getLine"): 0.8}
 # The C runtime's readers that the Windows figures are set against.
-RUNTIME_PEERS = ("fwscanf(L\"%d\") loop", "fwscanf(L\"%lf\") loop", "fgetws loop")
+RUNTIME_PEERS = ("fwscanf(L\"%d\") loop", "fwscanf(L\"%lf\") loop", "fgetws loop", "fopen + fclose",
+                 "fopen + fwscanf(L\"%d\") + fclose")
 
 
 def parse(output):

@@ -3,6 +3,7 @@
 #include "races.h"
 
 #include "bench_platform.h"
+#include "open_close.h"
 #include "reader_limits.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ struct readerRace {
     fs::path file;
     double target; // the least share of its interface limit that ours should reach
     std::vector<contender> field;
+    std::uint64_t passes = 1; // how often each contender reads the file in a round
 };
 
 void runRound(readerRace& race)
@@ -77,7 +79,7 @@ const contender* fastest(const readerRace& race, role kind)
 
 void report(const readerRace& race, double floor)
 {
-    const double megabytes = static_cast<double>(fs::file_size(race.file)) / 1e6;
+    const double megabytes = static_cast<double>(fs::file_size(race.file) * race.passes) / 1e6;
     const contender& ours = race.field.front();
     std::printf("\n%s (%s, %.0f MB, %" PRIu64 " items)\n", race.reader, shown(race.file.filename()).c_str(), megabytes,
                 ours.result.items);
@@ -240,6 +242,29 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
     const auto integers = [&api](const fs::path& file) { return oursIntegers(api, file); };
     const auto reals = [&api](const fs::path& file) { return oursReals(api, file); };
     const auto lines = [&api, &buffer](const fs::path& file) { return oursLines(api, file, buffer); };
+    // An item of the open races is one open and close of a small file, and
+    // their MB/s count its bytes once per open.
+    const fs::path small = makeSmallFile(files.integers.parent_path());
+    auto openRace = [&] {
+        readerRace race(
+            "open and close", small, 0.0,
+            {{"openFileHandle + closeFileHandle", [&api, small] { return oursOpenClose(api, small); }, role::ours},
+             {"fopen + fclose", [small] { return fopenClose(small); }},
+             {systemOpenName, [small] { return systemOpenClose(small); }},
+             {systemStatName, [small] { return systemOpenStatClose(small); }}});
+        race.passes = opensPerRound;
+        return race;
+    };
+    auto openReadRace = [&] {
+        readerRace race(
+            "open, read and close", small, 0.0,
+            {{"open + getInt to the end + close", [&api, small] { return oursOpenRead(api, small); }, role::ours},
+             {"fopen + fwscanf(L\"%d\") + fclose", [small] { return fwscanfOpenRead(small); }},
+             {"fopen + fread + from_chars + fclose", [small] { return freadOpenRead(small); }},
+             {systemReadName, [small] { return systemOpenRead(small); }}});
+        race.passes = opensPerRound;
+        return race;
+    };
     std::vector<readerRace> races{
         integerRace("integers", files.integers, integerImage, integerBlocks, 0.95),
         integerRace("digits", files.digits, digitImage, digitBlocks, 0.95),
@@ -252,6 +277,8 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
         encodingRace("encodings: getDouble", files.reals, files.realsEncoded, reals),
         encodingRace("encodings: getLine, short lines", files.shortLines, files.shortLinesEncoded, lines),
         encodingRace("encodings: getLine, long lines", files.longLines, files.longLinesEncoded, lines),
+        openRace(),
+        openReadRace(),
     };
     std::erase_if(races, [&](const readerRace& race) { return std::string(race.reader).rfind(only, 0) != 0; });
     std::printf("%d rounds, interleaved, best of each; line buffer %zu characters; C runtime %s\n", rounds, bufferSize,

@@ -30,39 +30,22 @@ constexpr std::size_t allocated(std::size_t size) noexcept
     return size + inputStream::readAhead;
 }
 
-// A block of `size` bytes: a full one from the spare or the system, a
-// smaller one from the heap, over-allocated and aligned here (the aligned
-// operator new costs several times as much). `memory` is what to give back.
-unsigned char* takeBlock(std::size_t size, void*& memory) noexcept
+// A full block, from the spare or the system; nullptr when there is no
+// memory. A smaller block lives in its stream's own allocation (see
+// inputStream::open()).
+unsigned char* takeFullBlock() noexcept
 {
-    if (size == inputStream::blockSize) {
-        unsigned char* block = spareBlock.exchange(nullptr, std::memory_order_acquire);
-        if (block == nullptr) {
-            block = platform::reservePages(allocated(size));
-        }
-        memory = block;
-        return block;
-    }
-    memory = ::operator new(allocated(size) + inputStream::blockAlignment - 1, std::nothrow);
-    const auto address = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t aligned = (address + inputStream::blockAlignment - 1) & ~(inputStream::blockAlignment - 1);
-    return memory == nullptr ? nullptr : static_cast<unsigned char*>(memory) + (aligned - address);
+    unsigned char* block = spareBlock.exchange(nullptr, std::memory_order_acquire);
+    return block != nullptr ? block : platform::reservePages(allocated(inputStream::blockSize));
 }
 
-void giveBackBlock(void* memory, std::size_t size) noexcept
+// Gives back what takeFullBlock() gave.
+void giveBackBlock(unsigned char* block) noexcept
 {
-    if (memory == nullptr) {
-        return;
+    unsigned char* none = nullptr;
+    if (!spareBlock.compare_exchange_strong(none, block, std::memory_order_release)) {
+        platform::releasePages(block, allocated(inputStream::blockSize));
     }
-    if (size == inputStream::blockSize) {
-        unsigned char* none = nullptr;
-        auto* block = static_cast<unsigned char*>(memory);
-        if (!spareBlock.compare_exchange_strong(none, block, std::memory_order_release)) {
-            platform::releasePages(block, allocated(size));
-        }
-        return;
-    }
-    ::operator delete(memory);
 }
 
 // UTF-16 read ahead of its decoding, per UTF-16 stream.
@@ -105,11 +88,25 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
         }
         return nullptr;
     }
-    std::unique_ptr<inputStream> stream(new (std::nothrow) inputStream(file, plan));
+    // A small block lives at the end of the stream's own allocation, so
+    // that a small file costs one allocation at the open and one free at
+    // the close (an aligned operator new would cost several times as much).
+    const std::size_t size = blockSizeFor(file.size);
+    const std::size_t inside = size < blockSize ? allocated(size) + blockAlignment - 1 : 0;
+    void* const storage = ::operator new(sizeof(inputStream) + inside, std::nothrow);
+    std::unique_ptr<inputStream> stream(storage != nullptr ? new (storage) inputStream(file, plan) : nullptr);
     if (stream == nullptr) {
         platform::closeFile(file);
-    } else if (!stream->allocateBlock()) {
-        stream.reset(); // closes the file
+    } else if (inside != 0) {
+        const auto end = reinterpret_cast<std::uintptr_t>(static_cast<unsigned char*>(storage) + sizeof(inputStream));
+        const std::uintptr_t aligned = (end + blockAlignment - 1) & ~(blockAlignment - 1);
+        stream->useBlock(static_cast<unsigned char*>(storage) + sizeof(inputStream) + (aligned - end), size);
+    } else {
+        if (unsigned char* const block = takeFullBlock()) {
+            stream->useBlock(block, size);
+        } else {
+            stream.reset(); // closes the file
+        }
     }
     if (stream == nullptr && failure != nullptr) {
         *failure = openFailure::outOfMemory;
@@ -128,26 +125,29 @@ inputStream::inputStream(platform::textFile file, const platform::decodingPlan& 
 inputStream::~inputStream()
 {
     platform::closeFile(m_File);
-    giveBackBlock(m_Memory, m_Capacity);
+    // A small block lives in the stream's allocation and goes with it.
+    if (m_Capacity == blockSize) {
+        giveBackBlock(m_Block);
+    }
 }
 
-bool inputStream::allocateBlock() noexcept
+std::size_t inputStream::blockSizeFor(std::int64_t fileSize) noexcept
 {
     // Room for the whole file and the read that finds its end in one
     // block, in whole steps of the alignment.
-    std::size_t size = blockSize;
-    if (m_File.size >= 0 && static_cast<std::uint64_t>(m_File.size) < blockSize) {
-        const std::size_t fits = (static_cast<std::size_t>(m_File.size) + blockAlignment) & ~(blockAlignment - 1);
-        size = fits < blockSize ? fits : blockSize;
+    if (fileSize >= 0 && static_cast<std::uint64_t>(fileSize) < blockSize) {
+        const std::size_t fits = (static_cast<std::size_t>(fileSize) + blockAlignment) & ~(blockAlignment - 1);
+        return fits < blockSize ? fits : blockSize;
     }
-    m_Block = takeBlock(size, m_Memory);
-    if (m_Block == nullptr) {
-        return false;
-    }
+    return blockSize;
+}
+
+void inputStream::useBlock(unsigned char* block, std::size_t size) noexcept
+{
+    m_Block = block;
     m_Capacity = size;
     m_Next = m_Block;
     setLimit(m_Block);
-    return true;
 }
 
 bool inputStream::growBlock(std::size_t kept) noexcept
@@ -155,8 +155,7 @@ bool inputStream::growBlock(std::size_t kept) noexcept
     if (m_Capacity == blockSize || (!m_Filled && kept < m_Capacity)) {
         return true;
     }
-    void* memory = nullptr;
-    unsigned char* const block = takeBlock(blockSize, memory);
+    unsigned char* const block = takeFullBlock();
     if (block == nullptr) {
         // A small block still serves while it has room.
         return kept < m_Capacity;
@@ -164,8 +163,7 @@ bool inputStream::growBlock(std::size_t kept) noexcept
     // The unread bytes keep their place, and so their alignment.
     const std::size_t start = static_cast<std::size_t>(m_Next - m_Block);
     std::memcpy(block + start, m_Next, kept);
-    giveBackBlock(m_Memory, m_Capacity);
-    m_Memory = memory;
+    // The small block goes with the stream.
     m_Block = block;
     m_Capacity = blockSize;
     m_Next = block + start;

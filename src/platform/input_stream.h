@@ -38,6 +38,9 @@ public:
                                              const platform::decodingPlan& plan = platform::planByMark) noexcept;
 
     ~inputStream();
+    // A stream may carry its small block at the end of its own allocation
+    // (see open()): it goes back unsized.
+    static void operator delete(void* stream) noexcept { ::operator delete(stream); }
     inputStream(const inputStream&) = delete;
     inputStream& operator=(const inputStream&) = delete;
 
@@ -100,9 +103,12 @@ private:
 
     inputStream(platform::textFile file, const platform::decodingPlan& plan) noexcept;
 
-    // Sizes and allocates the block: a file known to be smaller than a
-    // block gets one just large enough. False when there is no memory.
-    bool allocateBlock() noexcept;
+    // The block for a file of `fileSize` bytes (-1 when unknown): a file
+    // known to be smaller than a block gets one just large enough.
+    static std::size_t blockSizeFor(std::int64_t fileSize) noexcept;
+    // Starts reading into `block` of `size` bytes: a full block, given back
+    // when the stream goes, or a smaller one in the stream's own allocation.
+    void useBlock(unsigned char* block, std::size_t size) noexcept;
     // A small block that a read filled, or that its unread bytes fill, is
     // replaced by a full one (the file has grown since it opened); false
     // when that is needed and there is no memory.
@@ -160,9 +166,9 @@ private:
     std::unique_ptr<unsigned char[]> m_Raw;
     std::size_t m_RawNext = 0;
     std::size_t m_RawLimit = 0;
+    // A full block (m_Capacity is blockSize) is the stream's to give back;
+    // a smaller one lies in the stream's own allocation.
     unsigned char* m_Block = nullptr;
-    // What the block was allocated as, given back when it goes.
-    void* m_Memory = nullptr;
     std::size_t m_Capacity = 0;
     // The last read filled all the room it was given.
     bool m_Filled = false;

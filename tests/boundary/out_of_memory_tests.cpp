@@ -105,8 +105,8 @@ TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
     const std::wstring cannotOpen = L"File \"" + file + L"\" could not be opened";
     const std::wstring cannotCreateRecord = L"fileInfo object could not be created";
     // Allocations before the stream's are the platform's, for the name; the
-    // file is not open yet. From the stream's on, the file is open and the
-    // record is what fails.
+    // file is not open yet. From the stream's on (its record, with a small
+    // file's block after it), the file is open and the record is what fails.
     bool streamAllocated = false;
     for (long failing = 1;; ++failing) {
         SCOPED_TRACE(failing);
@@ -124,7 +124,7 @@ TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
             EXPECT_EQ(result, 1);
             break;
         }
-        streamAllocated = streamAllocated || failedSize == sizeof(inputStream);
+        streamAllocated = streamAllocated || failedSize >= sizeof(inputStream);
         if (result == 1) {
             // The failed allocation was not needed (or was retried).
             ASSERT_EQ(closeFileHandle(handle), 1);

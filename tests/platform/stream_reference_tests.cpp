@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -486,6 +487,30 @@ TEST(GrowingFile, IsReadToItsNewEnd)
     EXPECT_EQ(got, expected);
 }
 #endif
+
+// The block starts aligned whether it is a small one, inside the stream's
+// own allocation, or a full one, and either holds the file whole.
+TEST(StreamBlock, IsAlignedForSmallAndLargeFiles)
+{
+    scratchDir dir;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{100}, block - 1, 3 * block}) {
+        SCOPED_TRACE(size);
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i) {
+            text += static_cast<char>('a' + i % 26);
+        }
+        const std::wstring name = dir.write("block.txt", text);
+        std::unique_ptr<inputStream> stream = inputStream::open(name.c_str());
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(stream->next()) % inputStream::blockAlignment, 0U);
+        std::string got;
+        for (wint_t c; (c = stream->getChar()) != WEOF;) {
+            got += static_cast<char>(c);
+        }
+        EXPECT_TRUE(stream->eof());
+        EXPECT_EQ(got, text);
+    }
+}
 
 } // namespace
 } // namespace tokenfile::testing
