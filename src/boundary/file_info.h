@@ -1,6 +1,6 @@
 #pragma once
-// The record behind a handle: its stream and the position counters of the
-// token readers.
+// The record behind a handle: the file's name, its stream and the position
+// counters of the token readers.
 
 #include "platform/input_stream.h"
 
@@ -30,8 +30,9 @@ namespace tokenfile {
 
 class fileInfo {
 public:
-    // Takes ownership of `file`; `fileName` is only traced, not kept.
-    fileInfo(const wchar_t* fileName, std::unique_ptr<inputStream> file) noexcept;
+    // Takes ownership of `file`. May throw std::bad_alloc while copying the
+    // name, in which case `file` is closed.
+    fileInfo(const wchar_t* fileName, std::unique_ptr<inputStream> file);
     ~fileInfo();
     fileInfo(const fileInfo&) = delete;
     fileInfo& operator=(const fileInfo&) = delete;
@@ -59,6 +60,7 @@ private:
     // The token readers' view of the stream and the counters.
     friend class tokenCursor;
 
+    std::wstring m_FileName;
     std::unique_ptr<inputStream> m_File;
     int32_t m_Line = 1;
     int32_t m_Column = 0;
