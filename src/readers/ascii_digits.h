@@ -36,6 +36,30 @@ inline std::uint64_t nonDigits(std::uint64_t word) noexcept
     return ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
 }
 
+// The value of the run of fewer than four ASCII digits that starts `word`
+// (the four bytes from the run's first, little-endian), and the run's
+// length; nothing when the four bytes are all digits.
+struct shortRun {
+    std::uint32_t value;
+    unsigned length;
+};
+inline bool takeShortRun(std::uint32_t word, shortRun& run) noexcept
+{
+    // The bytes above the four are zeros, which end any run there.
+    const std::uint64_t marks = nonDigits(word);
+    run.length = static_cast<unsigned>(std::countr_zero(marks)) / 8;
+    if (run.length == 4) {
+        return false;
+    }
+    // The digits move to the top of the four bytes, zeros fill the places
+    // before them; the bytes after the run move out. No byte borrows from
+    // a digit's, so the subtraction leaves the digits' bytes exact.
+    const auto digits = static_cast<std::uint32_t>(std::uint64_t{word - 0x30303030U} << (32 - 8 * run.length));
+    const std::uint32_t pairs = digits * 10 + (digits >> 8); // digit pairs in bytes 0 and 2
+    run.value = (pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF);
+    return true;
+}
+
 // Runs of this many digits fit 64 bits exactly.
 inline constexpr std::ptrdiff_t longestExactRun = 19;
 

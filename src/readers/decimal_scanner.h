@@ -13,8 +13,10 @@
 #include "readers/ascii_digits.h"
 #include "readers/token_rules.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 
@@ -208,6 +210,19 @@ private:
     [[gnu::always_inline]] const unsigned char* exponentDigits(const unsigned char* next,
                                                                const unsigned char* limit) noexcept
     {
+        if constexpr (std::endian::native == std::endian::little) {
+            // The usual exponent, of up to three digits, from four bytes at
+            // once; a longer one is taken digit by digit, which saturates.
+            if (m_Written == 0 && limit - next >= 4) {
+                std::uint32_t word;
+                std::memcpy(&word, next, sizeof word);
+                shortRun run;
+                if (takeShortRun(word, run)) {
+                    m_Written = run.value;
+                    return next + run.length;
+                }
+            }
+        }
         for (; next != limit && isAsciiDigit(*next); ++next) {
             exponentDigit(static_cast<unsigned>(*next - '0'));
         }

@@ -68,6 +68,13 @@ const realCase shapeCases[] = {
     {"point e digits converts to zero", ".e5 4", {ok(0.0), ok(4.0)}},
     {"a second point ends the token", "1.5.3", {ok(1.5), ok(3.0)}},
     {"a second e ends the token", "1e2e3", {ok(100.0), ok(3.0)}},
+    // With bytes after them, as in the middle of a file: every length of
+    // exponent, up to and past the few digits that are taken at once.
+    {"exponents of one to six digits",
+     "1e1 1e12 1e123 1e0123 1e00123 1e000123 2",
+     {ok(1e1), ok(1e12), ok(1e123), ok(1e123), ok(1e123), ok(1e123), ok(2.0)}},
+    {"an exponent of zeros", "5.5e0 5.5e00 5.5e000 2", {ok(5.5), ok(5.5), ok(5.5), ok(2.0)}},
+    {"the largest exponents", "1.7976931348623157e308 1e309 2", {ok(1.7976931348623157e308), ok(infinity), ok(2.0)}},
     {"a huge exponent overflows to infinity", "1e999", {ok(infinity)}},
     {"a zero with a huge exponent stays zero", "0e999999999999999999", {ok(0.0)}},
     {"19 digits", "9999999999999999999", {ok(1e19)}},
