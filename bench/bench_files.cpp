@@ -67,8 +67,9 @@ encodedCopies encode(const fs::path& path)
 
 fileSet makeFiles(const fs::path& dir, std::uint64_t bytes, fileChoice choice)
 {
-    fileSet files{dir / "integers.txt",    dir / "digits.txt",     dir / "reals.txt",
-                  dir / "short_lines.txt", dir / "long_lines.txt", dir / "exponent_reals.txt"};
+    fileSet files{dir / "integers.txt",      dir / "digits.txt",     dir / "reals.txt",
+                  dir / "short_lines.txt",   dir / "long_lines.txt", dir / "exponent_reals.txt",
+                  dir / "mixed_integers.txt"};
     std::mt19937_64 random(20261220);
 
     // Ten-digit numbers, eight to a line.
@@ -124,6 +125,21 @@ fileSet makeFiles(const fs::path& dir, std::uint64_t bytes, fileChoice choice)
         for (int i = 0; i < 8; ++i) {
             std::snprintf(text, sizeof text, "%.16fe%d", mantissa(random), exponent(random));
             out += text;
+            out += i == 7 ? '\n' : ' ';
+        }
+    });
+    // Numbers of 1 to 10 digits, the length drawn first, eight to a line: no
+    // length predicts the next one. Written last, so that the other files
+    // stay as they were.
+    generate(files.mixedIntegers, bytes, [&](std::string& out) {
+        std::uniform_int_distribution<int> digits(1, 10);
+        for (int i = 0; i < 8; ++i) {
+            std::uint32_t least = 1;
+            for (int length = digits(random); length > 1; --length) {
+                least *= 10;
+            }
+            const std::uint32_t most = least == 1000000000 ? INT32_MAX : least * 10 - 1;
+            out += std::to_string(std::uniform_int_distribution<std::uint32_t>(least == 1 ? 0 : least, most)(random));
             out += i == 7 ? '\n' : ' ';
         }
     });

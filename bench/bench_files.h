@@ -1,5 +1,5 @@
 #pragma once
-// The generated files every mode reads: integers, digits, reals, short and long lines,
+// The generated files every mode reads: integers, digits, mixed lengths, reals, short and long lines,
 // and some of them again with a UTF-8 mark and as UTF-16.
 
 #include <cstdint>
@@ -17,6 +17,8 @@ struct fileSet {
     std::filesystem::path integers, digits, reals, shortLines, longLines;
     // Reals in exponent form, 17 digits times 10^0 to 10^300.
     std::filesystem::path exponentReals;
+    // Integers of 1 to 10 digits, each length as likely.
+    std::filesystem::path mixedIntegers = {};
     encodedCopies integersEncoded = {}, realsEncoded = {}, shortLinesEncoded = {}, longLinesEncoded = {};
 };
 

@@ -174,27 +174,39 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
     std::vector<wchar_t> limitBuffer(bufferSize + 64); // the wide copies' room past the piece
     fileImage integerImage(files.integers);
     fileImage digitImage(files.digits);
+    fileImage mixedImage(files.mixedIntegers);
     fileImage realImage(files.reals);
     fileImage exponentImage(files.exponentReals);
     fileImage shortImage(files.shortLines);
     fileImage longImage(files.longLines);
     blockStream integerBlocks(files.integers);
     blockStream digitBlocks(files.digits);
+    blockStream mixedBlocks(files.mixedIntegers);
     blockStream realBlocks(files.reals);
     blockStream exponentBlocks(files.exponentReals);
     blockStream shortBlocks(files.shortLines);
     blockStream longBlocks(files.longLines);
 
+    // Numbers of mixed lengths race the limit loops with computed lengths
+    // as well: the fastest of each kind is the limit.
     auto integerRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks,
-                           double target) {
-        return readerRace(
-            reader, file, target,
-            {{"getInt", [&api, file] { return oursIntegers(api, file); }, role::ours},
-             {"fwscanf(L\"%d\") loop", [file] { return scanIntegers(file); }},
-             {"std::wifstream >> int", [file] { return streamNumbers<int>(file); }},
-             {"limit: one read(), 8 digits a step", [&image] { return integersLimit(image); }, role::memoryLimit},
-             {"limit: 64 KiB read()s, 8 digits a step", [&blocks] { return integersStreaming(blocks); },
-              role::streamLimit}});
+                           double target, bool mixedLengths = false) {
+        std::vector<contender> field{
+            {"getInt", [&api, file] { return oursIntegers(api, file); }, role::ours},
+            {"fwscanf(L\"%d\") loop", [file] { return scanIntegers(file); }},
+            {"std::wifstream >> int", [file] { return streamNumbers<int>(file); }},
+            {"limit: one read(), 8 digits a step", [&image] { return integersLimit(image); }, role::memoryLimit},
+            {"limit: 64 KiB read()s, 8 digits a step", [&blocks] { return integersStreaming(blocks); },
+             role::streamLimit}};
+        if (mixedLengths) {
+            field.emplace_back(
+                "limit: one read(), lengths computed", [&image] { return integersComputedLimit(image); },
+                role::memoryLimit);
+            field.emplace_back(
+                "limit: 64 KiB read()s, lengths computed", [&blocks] { return integersComputedStreaming(blocks); },
+                role::streamLimit);
+        }
+        return readerRace(reader, file, target, std::move(field));
     };
     auto realRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks) {
         std::vector<contender> field{
@@ -268,6 +280,7 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
     std::vector<readerRace> races{
         integerRace("integers", files.integers, integerImage, integerBlocks, 0.95),
         integerRace("digits", files.digits, digitImage, digitBlocks, 0.95),
+        integerRace("mixed integers", files.mixedIntegers, mixedImage, mixedBlocks, 0.95, true),
         realRace("reals", files.reals, realImage, realBlocks),
         realRace("exponent reals", files.exponentReals, exponentImage, exponentBlocks),
         lineRace("integer lines", files.integers, integerImage, integerBlocks),

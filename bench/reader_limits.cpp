@@ -192,6 +192,44 @@ const unsigned char* integerRun(const unsigned char* p, const unsigned char* sto
     return p;
 }
 
+// integerRun() with the length computed rather than branched on: the two
+// words at a number's start give it whatever it is, at the price of a
+// pointer chained from number to number. On numbers of mixed lengths, whose
+// length no branch predicts, this is the tighter loop. (The compiler
+// branches on whether the first word holds the end; a count made without
+// that branch was slower, 7.0 against 6.6 ns a number.)
+const unsigned char* integerRunComputed(const unsigned char* p, const unsigned char* stop, tally& t)
+{
+    static constexpr std::uint64_t tens[3] = {1, 10, 100}, ninths[3] = {0, 1, 10}, tenths[3] = {0, 0, 1};
+    std::uint64_t items = 0;
+    std::uint64_t sum = 0;
+    for (;;) {
+        while (p < stop && !isDigitHere(*p)) {
+            ++p;
+        }
+        if (p >= stop) {
+            break;
+        }
+        const std::uint64_t low = loadWord(p);
+        const std::uint64_t high = loadWord(p + 8);
+        const std::uint64_t lowEnds = ~low & eachByte(0x10);
+        // At most ten digits: the second word's third byte ends the number.
+        const unsigned count = lowEnds != 0 ? static_cast<unsigned>(std::countr_zero(lowEnds)) / 8
+                                            : 8 + static_cast<unsigned>(std::countr_zero(~high & eachByte(0x10))) / 8;
+        const unsigned first = count < 8 ? count : 8;
+        const unsigned rest = count - first;
+        // The ninth and tenth digits by multiplications, not branches.
+        const std::uint64_t value =
+            digitsValue(low, first) * tens[rest] + (high & 0x0FU) * ninths[rest] + ((high >> 8) & 0x0FU) * tenths[rest];
+        p += count + 1;
+        ++items;
+        sum += static_cast<std::uint32_t>(value);
+    }
+    t.items += items;
+    t.sum += sum;
+    return p;
+}
+
 // The longest token the block loops must see whole, and what they read past it.
 constexpr std::size_t longestToken = 64;
 
@@ -294,6 +332,25 @@ tally integersStreaming(blockStream& stream)
     return streamTokens(stream, [](const char* first, const char* stop, tally& t) {
         const auto* p = reinterpret_cast<const unsigned char*>(first);
         return reinterpret_cast<const char*>(integerRun(p, reinterpret_cast<const unsigned char*>(stop), t));
+    });
+}
+
+tally integersComputedLimit(fileImage& image)
+{
+    tally t;
+    if (!image.load()) {
+        return t;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(image.data());
+    integerRunComputed(p, p + image.size(), t);
+    return t;
+}
+
+tally integersComputedStreaming(blockStream& stream)
+{
+    return streamTokens(stream, [](const char* first, const char* stop, tally& t) {
+        const auto* p = reinterpret_cast<const unsigned char*>(first);
+        return reinterpret_cast<const char*>(integerRunComputed(p, reinterpret_cast<const unsigned char*>(stop), t));
     });
 }
 

@@ -71,6 +71,9 @@ private:
 // Decimal integers, eight digits a step.
 tally integersLimit(fileImage& image);
 tally integersStreaming(blockStream& stream);
+// The same with each number's length computed, not branched on.
+tally integersComputedLimit(fileImage& image);
+tally integersComputedStreaming(blockStream& stream);
 // Reals by std::from_chars, and by fast_float where the benchmark was built
 // with it (haveFastFloat).
 tally realsLimit(fileImage& image);

@@ -115,8 +115,11 @@ TOKENFILE_API int32_t TOKENFILE_CALL getLine(int32_t handle, wchar_t* buffer, in
 }
 
 // flatten: the reader's whole usual path in the call itself, though the
-// traced copy calls it too; its slow paths stay out of line.
-[[gnu::flatten]] TOKENFILE_API int32_t TOKENFILE_CALL getInt(int32_t handle, int32_t* value)
+// traced copy calls it too; its slow paths stay out of line. Aligned to a
+// cache line, so that where its paths fall in the processor's fetch windows
+// does not change with the size of the code before it (one-digit numbers
+// took up to a tenth longer when it moved by 32 bytes).
+[[gnu::flatten, gnu::aligned(64)]] TOKENFILE_API int32_t TOKENFILE_CALL getInt(int32_t handle, int32_t* value)
 {
     if (traceEnabled) [[unlikely]] {
         return tracedGetInt(handle, value);

@@ -201,14 +201,15 @@ alignas(32) inline constexpr unsigned char prefixMasks[32] = {0xFF, 0xFF, 0xFF, 
 [[gnu::always_inline]] inline unsigned takeShortDigitRun(const unsigned char* next, std::uint64_t& digits) noexcept
 {
     // The length first: the next token's start waits for it. The ASCII
-    // digit test, sixteen bytes at once: a byte minus '0' is at most 9 as
-    // an unsigned byte. The mask has sixteen bits, so its complement is
-    // never zero; the builtin, unlike std::countr_zero, spares the test for
-    // that. No branch on the length, which varies from number to number.
+    // digit test, sixteen bytes at once in two steps: adding 0x50 moves
+    // '0' to '9' to the ten lowest signed bytes, -128 to -119, and every
+    // other byte above them. The mask has sixteen bits, so its complement
+    // is never zero; the builtin, unlike std::countr_zero, spares the test
+    // for that. No branch on the length, which varies from number to number.
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
-    const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+    const __m128i isDigit = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118));
     const auto length = static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(isDigit))));
+    const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
     const std::size_t zeros = 16 - length;
     // The value: the run's digits kept, and combined by multiply-adds with
     // (10, 1), (100, 1) and (10000, 1) in 16-bit lanes, the earlier digit
