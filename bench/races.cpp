@@ -205,6 +205,13 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
             field.emplace_back(
                 "limit: 64 KiB read()s, lengths computed", [&blocks] { return integersComputedStreaming(blocks); },
                 role::streamLimit);
+#if defined(TOKENFILE_SSE2)
+            field.emplace_back(
+                "limit: one read(), vector step", [&image] { return integersVectorLimit(image); }, role::memoryLimit);
+            field.emplace_back(
+                "limit: 64 KiB read()s, vector step", [&blocks] { return integersVectorStreaming(blocks); },
+                role::streamLimit);
+#endif
         }
         return readerRace(reader, file, target, std::move(field));
     };

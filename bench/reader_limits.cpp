@@ -23,8 +23,9 @@
 #endif
 
 // The library's own widening, so that the limit's copy is the one getLine
-// has.
+// has, and its digit step, so that a limit has the vector length step too.
 #include "platform/line_copy.h"
+#include "readers/ascii_digits.h"
 
 #if defined(TOKENFILE_WIDE_PATHS)
 #include <immintrin.h>
@@ -230,6 +231,33 @@ const unsigned char* integerRunComputed(const unsigned char* p, const unsigned c
     return p;
 }
 
+#if defined(TOKENFILE_SSE2)
+// integerRun() with getInt's own vector step: each number's length and value
+// from the sixteen bytes at its start, with no branch on the length, at the
+// price of the pointer chained from number to number. The bytes past the
+// data are zeros, which end a number.
+const unsigned char* integerRunVector(const unsigned char* p, const unsigned char* stop, tally& t)
+{
+    std::uint64_t items = 0;
+    std::uint64_t sum = 0;
+    for (;;) {
+        while (p < stop && !isDigitHere(*p)) {
+            ++p;
+        }
+        if (p >= stop) {
+            break;
+        }
+        std::uint64_t value;
+        p += tokenfile::takeShortDigitRun(p, value) + 1;
+        ++items;
+        sum += static_cast<std::uint32_t>(value);
+    }
+    t.items += items;
+    t.sum += sum;
+    return p;
+}
+#endif
+
 // The longest token the block loops must see whole, and what they read past it.
 constexpr std::size_t longestToken = 64;
 
@@ -353,6 +381,27 @@ tally integersComputedStreaming(blockStream& stream)
         return reinterpret_cast<const char*>(integerRunComputed(p, reinterpret_cast<const unsigned char*>(stop), t));
     });
 }
+
+#if defined(TOKENFILE_SSE2)
+tally integersVectorLimit(fileImage& image)
+{
+    tally t;
+    if (!image.load()) {
+        return t;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(image.data());
+    integerRunVector(p, p + image.size(), t);
+    return t;
+}
+
+tally integersVectorStreaming(blockStream& stream)
+{
+    return streamTokens(stream, [](const char* first, const char* stop, tally& t) {
+        const auto* p = reinterpret_cast<const unsigned char*>(first);
+        return reinterpret_cast<const char*>(integerRunVector(p, reinterpret_cast<const unsigned char*>(stop), t));
+    });
+}
+#endif
 
 // ---------------------------------------------------------------- reals
 

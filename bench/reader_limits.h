@@ -5,6 +5,8 @@
 // allows; the limits take no lock, keep no counters and check only what the
 // benchmark's own files need (separators are blanks and line feeds).
 
+#include "platform/cpu_features.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -74,6 +76,11 @@ tally integersStreaming(blockStream& stream);
 // The same with each number's length computed, not branched on.
 tally integersComputedLimit(fileImage& image);
 tally integersComputedStreaming(blockStream& stream);
+#if defined(TOKENFILE_SSE2)
+// The same with getInt's own vector step for the length and the value.
+tally integersVectorLimit(fileImage& image);
+tally integersVectorStreaming(blockStream& stream);
+#endif
 // Reals by std::from_chars, and by fast_float where the benchmark was built
 // with it (haveFastFloat).
 tally realsLimit(fileImage& image);
