@@ -232,21 +232,39 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
         }
         return readerRace(reader, file, 1.0, std::move(field));
     };
-    const std::string widening = std::string(feedSearchName()) + ", " + widestCopyName() + " widen";
-    const std::string memoryLine = "limit: one read(), " + widening;
-    const std::string streamLine = "limit: 64 KiB read()s, " + widening;
+    // Every line-feed search the platform has races; the fastest of each
+    // kind is the limit.
+    struct lineLimit {
+        lineFeedSearch search;
+        std::string inMemory; // the contenders' names, kept for the whole run
+        std::string streaming;
+    };
+    std::vector<lineLimit> lineLimits;
+    for (const lineFeedSearch search : lineFeedSearches()) {
+        const std::string name = std::string(searchName(search)) + ", " + widestCopyName() + " widen";
+        lineLimits.push_back({search, "limit: one read(), " + name, "limit: 64 KiB read()s, " + name});
+    }
     auto lineRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks) {
-        return readerRace(
-            reader, file, 0.95,
-            {{"getLine", [&api, &buffer, file] { return oursLines(api, file, buffer); }, role::ours},
-             {"fgetws loop", [&buffer, file] { return fgetwsLines(file, buffer); }},
-             {"std::getline(wifstream) (chars)", [file] { return streamLines(file); }, role::peer, false},
-             {memoryLine.c_str(),
-              [&image, &limitBuffer, bufferSize] { return linesLimit(image, limitBuffer.data(), bufferSize); },
-              role::memoryLimit},
-             {streamLine.c_str(),
-              [&blocks, &limitBuffer, bufferSize] { return linesStreaming(blocks, limitBuffer.data(), bufferSize); },
-              role::streamLimit}});
+        std::vector<contender> field{
+            {"getLine", [&api, &buffer, file] { return oursLines(api, file, buffer); }, role::ours},
+            {"fgetws loop", [&buffer, file] { return fgetwsLines(file, buffer); }},
+            {"std::getline(wifstream) (chars)", [file] { return streamLines(file); }, role::peer, false}};
+        for (const lineLimit& limit : lineLimits) {
+            const lineFeedSearch search = limit.search;
+            field.emplace_back(
+                limit.inMemory.c_str(),
+                [&image, &limitBuffer, bufferSize, search] {
+                    return linesLimit(image, limitBuffer.data(), bufferSize, search);
+                },
+                role::memoryLimit);
+            field.emplace_back(
+                limit.streaming.c_str(),
+                [&blocks, &limitBuffer, bufferSize, search] {
+                    return linesStreaming(blocks, limitBuffer.data(), bufferSize, search);
+                },
+                role::streamLimit);
+        }
+        return readerRace(reader, file, 0.95, std::move(field));
     };
     // Each reader on the same text in three encodings: UTF-16 against UTF-8,
     // reported as its limit (the aim: at least half its speed), and UTF-8

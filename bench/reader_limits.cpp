@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #if defined(TOKENFILE_BENCH_FAST_FLOAT)
 #include <fast_float/fast_float.h>
@@ -566,10 +567,16 @@ void widenSse2(wchar_t* out, const unsigned char* in, std::size_t count)
 }
 #endif
 
-// The line feed among `count` bytes. On Windows the C runtime's memchr is
-// Wine's plain loop here, which no limit should be held to: the benchmark's
-// own, 32 bytes a step with AVX2, stands in for it.
-#if defined(_WIN32) && defined(TOKENFILE_WIDE_PATHS)
+// The line feed among `count` bytes: memchr, and the benchmark's own
+// search, 32 bytes a step with AVX2. glibc's memchr sets up more per call
+// than short lines repay; Wine's is a plain loop, which no limit should be
+// held to, so under Windows only the own search races where AVX2 is there.
+inline const void* findFeedMemchr(const unsigned char* in, std::size_t count)
+{
+    return std::memchr(in, '\n', count);
+}
+
+#if defined(TOKENFILE_WIDE_PATHS)
 [[gnu::target("avx2,bmi")]] const void* findFeedAvx2(const unsigned char* in, std::size_t count)
 {
     const __m256i feed = _mm256_set1_epi8('\n');
@@ -584,19 +591,10 @@ void widenSse2(wchar_t* out, const unsigned char* in, std::size_t count)
     return std::memchr(in + done, '\n', count - done);
 }
 
-const char* const feedSearch = "AVX2 line-feed search";
-
-const void* findFeed(const unsigned char* in, std::size_t count)
+bool haveAvx2()
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 ? findFeedAvx2(in, count) : std::memchr(in, '\n', count);
-}
-#else
-const char* const feedSearch = "memchr";
-
-inline const void* findFeed(const unsigned char* in, std::size_t count)
-{
-    return std::memchr(in, '\n', count);
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
 }
 #endif
 
@@ -632,12 +630,32 @@ const char* widestCopyName()
     return widest.name;
 }
 
-const char* feedSearchName()
+std::vector<lineFeedSearch> lineFeedSearches()
 {
-    return feedSearch;
+    std::vector<lineFeedSearch> searches;
+#if defined(TOKENFILE_WIDE_PATHS)
+    if (haveAvx2()) {
+        searches.push_back(lineFeedSearch::avx2);
+    }
+#endif
+#if defined(_WIN32)
+    if (searches.empty())
+#endif
+    {
+        searches.push_back(lineFeedSearch::memchr);
+    }
+    return searches;
 }
 
-tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size)
+const char* searchName(lineFeedSearch search)
+{
+    return search == lineFeedSearch::avx2 ? "AVX2 line-feed search" : "memchr";
+}
+
+namespace {
+
+template <const void* (*findFeed)(const unsigned char*, std::size_t)>
+tally linesInMemory(fileImage& image, wchar_t* buffer, std::size_t size)
 {
     tally t;
     if (!image.load()) {
@@ -660,7 +678,8 @@ tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size)
     return t;
 }
 
-tally linesStreaming(blockStream& stream, wchar_t* buffer, std::size_t size)
+template <const void* (*findFeed)(const unsigned char*, std::size_t)>
+tally linesInBlocks(blockStream& stream, wchar_t* buffer, std::size_t size)
 {
     tally t;
     if (!stream.open()) {
@@ -699,6 +718,30 @@ tally linesStreaming(blockStream& stream, wchar_t* buffer, std::size_t size)
     }
     stream.close();
     return t;
+}
+
+} // namespace
+
+tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size, lineFeedSearch search)
+{
+#if defined(TOKENFILE_WIDE_PATHS)
+    if (search == lineFeedSearch::avx2) {
+        return linesInMemory<findFeedAvx2>(image, buffer, size);
+    }
+#endif
+    (void)search;
+    return linesInMemory<findFeedMemchr>(image, buffer, size);
+}
+
+tally linesStreaming(blockStream& stream, wchar_t* buffer, std::size_t size, lineFeedSearch search)
+{
+#if defined(TOKENFILE_WIDE_PATHS)
+    if (search == lineFeedSearch::avx2) {
+        return linesInBlocks<findFeedAvx2>(stream, buffer, size);
+    }
+#endif
+    (void)search;
+    return linesInBlocks<findFeedMemchr>(stream, buffer, size);
 }
 
 } // namespace bench

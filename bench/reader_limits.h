@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace bench {
 
@@ -89,14 +90,17 @@ extern const bool haveFastFloat;
 tally realsFastFloat(fileImage& image);
 tally realsFastFloatStreaming(blockStream& stream);
 // The pieces fgetws would give with a buffer of `size` characters (and 64
-// more of room): memchr for the line feed (feedSearchName()), then the widest widening copy of
-// this processor (widestCopyName()).
-tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size);
-tally linesStreaming(blockStream& stream, wchar_t* buffer, std::size_t size);
+// more of room): a search for the line feed, then the widest widening copy
+// of this processor (widestCopyName()).
+enum class lineFeedSearch { memchr, avx2 };
+tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size, lineFeedSearch search);
+tally linesStreaming(blockStream& stream, wchar_t* buffer, std::size_t size, lineFeedSearch search);
 const char* widestCopyName();
-// memchr, or on Windows the benchmark's own search (Wine's memchr is a plain
-// loop).
-const char* feedSearchName();
+// The searches that race here: memchr and the benchmark's own AVX2 loop
+// where the processor has AVX2; on Windows the own loop alone where it can
+// (Wine's memchr is a plain loop).
+std::vector<lineFeedSearch> lineFeedSearches();
+const char* searchName(lineFeedSearch search);
 
 // What the line contenders add for each piece: the count and its first
 // character, so that the time is the reader's.
