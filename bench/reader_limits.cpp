@@ -262,17 +262,25 @@ const unsigned char* integerRunVector(const unsigned char* p, const unsigned cha
 // The longest token the block loops must see whole, and what they read past it.
 constexpr std::size_t longestToken = 64;
 
+using integerLoop = const unsigned char* (*)(const unsigned char*, const unsigned char*, tally&);
+
+// An integer loop over the whole file read at once.
+template <integerLoop run>
+tally integersInMemory(fileImage& image)
+{
+    tally t;
+    if (image.load()) {
+        const auto* p = reinterpret_cast<const unsigned char*>(image.data());
+        run(p, p + image.size(), t);
+    }
+    return t;
+}
+
 } // namespace
 
 tally integersLimit(fileImage& image)
 {
-    tally t;
-    if (!image.load()) {
-        return t;
-    }
-    const auto* p = reinterpret_cast<const unsigned char*>(image.data());
-    integerRun(p, p + image.size(), t);
-    return t;
+    return integersInMemory<integerRun>(image);
 }
 
 // ---------------------------------------------------------------- blocks
@@ -356,51 +364,40 @@ tally streamTokens(blockStream& stream, Run run)
     return t;
 }
 
-tally integersStreaming(blockStream& stream)
+// An integer loop over the file's 64 KiB blocks.
+template <integerLoop run>
+tally integersInBlocks(blockStream& stream)
 {
     return streamTokens(stream, [](const char* first, const char* stop, tally& t) {
         const auto* p = reinterpret_cast<const unsigned char*>(first);
-        return reinterpret_cast<const char*>(integerRun(p, reinterpret_cast<const unsigned char*>(stop), t));
+        return reinterpret_cast<const char*>(run(p, reinterpret_cast<const unsigned char*>(stop), t));
     });
+}
+
+tally integersStreaming(blockStream& stream)
+{
+    return integersInBlocks<integerRun>(stream);
 }
 
 tally integersComputedLimit(fileImage& image)
 {
-    tally t;
-    if (!image.load()) {
-        return t;
-    }
-    const auto* p = reinterpret_cast<const unsigned char*>(image.data());
-    integerRunComputed(p, p + image.size(), t);
-    return t;
+    return integersInMemory<integerRunComputed>(image);
 }
 
 tally integersComputedStreaming(blockStream& stream)
 {
-    return streamTokens(stream, [](const char* first, const char* stop, tally& t) {
-        const auto* p = reinterpret_cast<const unsigned char*>(first);
-        return reinterpret_cast<const char*>(integerRunComputed(p, reinterpret_cast<const unsigned char*>(stop), t));
-    });
+    return integersInBlocks<integerRunComputed>(stream);
 }
 
 #if defined(TOKENFILE_SSE2)
 tally integersVectorLimit(fileImage& image)
 {
-    tally t;
-    if (!image.load()) {
-        return t;
-    }
-    const auto* p = reinterpret_cast<const unsigned char*>(image.data());
-    integerRunVector(p, p + image.size(), t);
-    return t;
+    return integersInMemory<integerRunVector>(image);
 }
 
 tally integersVectorStreaming(blockStream& stream)
 {
-    return streamTokens(stream, [](const char* first, const char* stop, tally& t) {
-        const auto* p = reinterpret_cast<const unsigned char*>(first);
-        return reinterpret_cast<const char*>(integerRunVector(p, reinterpret_cast<const unsigned char*>(stop), t));
-    });
+    return integersInBlocks<integerRunVector>(stream);
 }
 #endif
 
@@ -639,11 +636,11 @@ std::vector<lineFeedSearch> lineFeedSearches()
     }
 #endif
 #if defined(_WIN32)
-    if (searches.empty())
-#endif
-    {
-        searches.push_back(lineFeedSearch::memchr);
+    if (!searches.empty()) {
+        return searches; // Wine's memchr is a byte loop
     }
+#endif
+    searches.push_back(lineFeedSearch::memchr);
     return searches;
 }
 
