@@ -20,6 +20,9 @@ set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 # Only the packages' own files: never the build machine's cache or paths.
 set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\\\.git/")
 set(CPACK_GENERATOR TGZ)
+# The packages' times are SOURCE_DATE_EPOCH, taken when CPack runs.
+set(CPACK_TOKENFILE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake")
 
 set(tokenfile_debian OFF)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

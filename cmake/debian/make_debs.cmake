@@ -40,6 +40,10 @@ function(compress file)
     run(gzip -9 -n -f "${file}")
 endfunction()
 
+# The changelog entry's date: SOURCE_DATE_EPOCH, which CPack's project
+# configuration has set (the commit's time).
+string(TIMESTAMP CPACK_TOKENFILE_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+
 # copyright, changelog.gz and what it points to.
 function(add_documents root package)
     set(doc "${root}/usr/share/doc/${package}")

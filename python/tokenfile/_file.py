@@ -28,7 +28,6 @@ _READ_ERROR = "error reading file"
 _UNTOUCHED_INT = -1
 _UNTOUCHED_REAL = -1.0
 _CANNOT_CREATE = "fileInfo object could not be created"
-_WINDOWS = sys.platform == "win32"
 _ERROR_INVALID_PARAMETER = 87
 # lastErrorMessage() gives at most this many wchar_t units.
 _MESSAGE_UNITS = 255
@@ -90,7 +89,9 @@ def _checked_message(library: Library, possible: Tuple[str, ...], otherwise: str
 def _open_failure(library: Library, path: str) -> Tuple[str, int]:
     """The message and the system's reason (an errno) of the calling
     thread's failed open of ``path``."""
-    if _WINDOWS:
+    # sys.platform itself, not a copy: type checkers know get_last_error
+    # only where the test says Windows.
+    if sys.platform == "win32":
         code = _system_code(ctypes.get_last_error())
     else:
         code = ctypes.get_errno()
@@ -105,7 +106,10 @@ def _unknown_encoding(library: Library, encoding: str) -> Optional[str]:
     does not know the name, else None. It then tried no file and left the
     reason of a bad argument, EINVAL (ERROR_INVALID_PARAMETER on Windows),
     which nothing else that this module passes can cause."""
-    bad_argument = ctypes.get_last_error() == _ERROR_INVALID_PARAMETER if _WINDOWS else ctypes.get_errno() == errno.EINVAL
+    if sys.platform == "win32":
+        bad_argument = ctypes.get_last_error() == _ERROR_INVALID_PARAMETER
+    else:
+        bad_argument = ctypes.get_errno() == errno.EINVAL
     if not bad_argument:
         return None
     unknown = _units_cut('Unknown encoding "%s"' % encoding)
