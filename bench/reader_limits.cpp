@@ -25,7 +25,7 @@
 
 // The library's own widening, so that the limit's copy is the one getLine
 // has, and its digit step, so that a limit has the vector length step too.
-#include "platform/line_copy.h"
+#include "stream/line_copy.h"
 #include "readers/ascii_digits.h"
 
 #if defined(TOKENFILE_WIDE_PATHS)
@@ -526,7 +526,7 @@ using widener = void (*)(wchar_t* out, const unsigned char* in, std::size_t coun
 void widenSse2(wchar_t* out, const unsigned char* in, std::size_t count)
 {
     for (std::size_t done = 0; done < count; done += 16) {
-        tokenfile::platform::widenSixteen(out + done, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done)));
+        tokenfile::stream::widenSixteen(out + done, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done)));
     }
 }
 #endif

@@ -15,8 +15,8 @@
 #include "reference_model.h"
 
 #include "boundary/file_table.h"
-#include "boundary/last_error.h"
-#include "platform/input_stream.h"
+#include "messages/last_error.h"
+#include "stream/input_stream.h"
 #include "tokenfile.h"
 
 #include <cstdint>

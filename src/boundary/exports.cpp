@@ -4,11 +4,10 @@
 #include "tokenfile.h"
 
 #include "boundary/file_table.h"
-#include "boundary/last_error.h"
-#include "boundary/messages.h"
-#include "platform/encoding.h"
+#include "messages/last_error.h"
+#include "messages/messages.h"
+#include "messages/trace.h"
 #include "platform/file_access.h"
-#include "trace/trace.h"
 
 using namespace tokenfile;
 
@@ -54,6 +53,18 @@ template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
                                                    messages::getDoubleInvalid);
 }
 
+// An open's result for the host: after a failure, the system's reason where
+// the host may ask for it, as after a failed fopen; a bad argument tried no
+// file.
+int32_t openResult(openOutcome outcome) noexcept
+{
+    if (outcome == openOutcome::opened) {
+        return 1;
+    }
+    platform::leaveOpenFailureReason(outcome == openOutcome::refused);
+    return 0;
+}
+
 [[gnu::noinline, gnu::cold]] int32_t tracedGetLine(int32_t handle, wchar_t* buffer, int32_t size) noexcept
 {
     traceMessage(traceFormats::getLineEntry, handle, size);
@@ -78,27 +89,14 @@ extern "C" {
 
 TOKENFILE_API int32_t TOKENFILE_CALL openFileHandle(const wchar_t* fileName, int32_t* handle)
 {
-    if (openFile(fileName, handle) != 0) {
-        return 1;
-    }
-    // The host may ask the system why, as after a failed fopen.
-    platform::leaveOpenFailureReason(handle == nullptr);
-    return 0;
+    return openResult(openFile(fileName, handle));
 }
 
 // openFileHandle's own path, with the encoding's name.
 TOKENFILE_API int32_t TOKENFILE_CALL openFileHandleWithEncoding(const wchar_t* fileName, const wchar_t* encoding,
                                                                 int32_t* handle)
 {
-    if (openFile(fileName, handle, &encoding) != 0) {
-        return 1;
-    }
-    // An unknown name is a bad argument, as a null handle is: no file was
-    // tried.
-    platform::decodingPlan plan = platform::planByMark;
-    const bool known = platform::planForName(encoding != nullptr ? encoding : L"", plan);
-    platform::leaveOpenFailureReason(handle == nullptr || !known);
-    return 0;
+    return openResult(openFile(fileName, handle, &encoding));
 }
 
 TOKENFILE_API int32_t TOKENFILE_CALL closeFileHandle(int32_t handle)
@@ -117,8 +115,8 @@ TOKENFILE_API int32_t TOKENFILE_CALL getLine(int32_t handle, wchar_t* buffer, in
 // flatten: the reader's whole usual path in the call itself, though the
 // traced copy calls it too; its slow paths stay out of line. Aligned to a
 // cache line, so that where its paths fall in the processor's fetch windows
-// does not change with the size of the code before it (one-digit numbers
-// took up to a tenth longer when it moved by 32 bytes).
+// does not change with the size of the code before it (DEVELOPERS.md has
+// the figure).
 [[gnu::flatten, gnu::aligned(64)]] TOKENFILE_API int32_t TOKENFILE_CALL getInt(int32_t handle, int32_t* value)
 {
     if (traceEnabled) [[unlikely]] {

@@ -1,15 +1,14 @@
 // The handle table: opening into the lowest free slot, closing, and the failures of a bad handle.
 
 #include "boundary/file_table.h"
-#include "boundary/last_error.h"
-#include "boundary/messages.h"
-#include "trace/trace.h"
+#include "messages/last_error.h"
+#include "messages/messages.h"
+#include "messages/trace.h"
 
 #include <bit>
 #include <limits>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 namespace tokenfile {
 
@@ -60,14 +59,6 @@ void slotBlock::release(const slotBlock* newest) noexcept
 handleTable::~handleTable()
 {
     clear();
-}
-
-fileInfo* handleTable::at(std::size_t slot) const
-{
-    if (slot >= size()) {
-        throw std::out_of_range("handleTable::at");
-    }
-    return (*this)[slot];
 }
 
 std::uint32_t handleTable::lowestFree() const noexcept
@@ -164,12 +155,12 @@ void handleTable::clear() noexcept
     std::vector<std::uint64_t>().swap(m_FreeWords);
 }
 
-int32_t openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const* encoding) noexcept
+openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const* encoding) noexcept
 {
     const wchar_t* name = fileName != nullptr ? fileName : L"";
     const wchar_t* encodingName = encoding != nullptr && *encoding != nullptr ? *encoding : L"";
-    platform::decodingPlan plan = platform::planByMark;
-    const bool known = platform::planForName(encodingName, plan);
+    stream::decodingPlan plan = stream::planByMark;
+    const bool known = stream::planForName(encodingName, plan);
     std::unique_ptr<inputStream> stream;
     auto failure = inputStream::openFailure::cannotOpen;
     if (handle != nullptr && known) {
@@ -182,7 +173,7 @@ int32_t openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const*
     }
     if (!known) {
         reportError(messages::unknownEncoding, encodingName);
-        return 0;
+        return openOutcome::refused;
     }
     if (!stream) {
         // The record includes its stream: a stream without memory for its
@@ -192,17 +183,17 @@ int32_t openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const*
         } else {
             reportError(messages::cannotOpen, name);
         }
-        return 0;
+        return handle == nullptr ? openOutcome::refused : openOutcome::failed;
     }
     fileInfo* record = nullptr;
     try {
         record = new fileInfo(name, std::move(stream));
         *handle = fileTable.place(record);
-        return 1;
+        return openOutcome::opened;
     } catch (...) {
         delete record; // closes the stream
         reportError(messages::cannotCreateRecord);
-        return 0;
+        return openOutcome::failed;
     }
 }
 

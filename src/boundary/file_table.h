@@ -12,7 +12,7 @@
 // same record there for every handle that it may use, since a handle's slot
 // changes only by opening or closing that handle.
 
-#include "boundary/file_info.h"
+#include "readers/file_info.h"
 
 #include <atomic>
 #include <cstddef>
@@ -76,10 +76,8 @@ public:
     std::size_t size() const noexcept { return m_Size.load(std::memory_order_acquire); }
     bool empty() const noexcept { return size() == 0; }
 
-    // The record in `slot` (nullptr when empty), and the same with a check
-    // against size() that throws std::out_of_range, as std::vector's.
+    // The record in `slot`; nullptr when empty.
     fileInfo* operator[](std::size_t slot) const noexcept { return find(static_cast<int32_t>(slot)); }
-    fileInfo* at(std::size_t slot) const;
 
     // Places `record` in the lowest free slot, appending one if none is
     // free, and returns its handle. Throws std::bad_alloc when the table
@@ -119,11 +117,18 @@ private:
 // unloaded the table's storage goes, but records still open stay untouched.
 extern handleTable fileTable;
 
-// Opens `fileName` into the lowest free slot; 1 and `*handle` written, or 0
-// with the message recorded. `encoding` is the name that
-// openFileHandleWithEncoding was given (its address, so that a null name
-// differs from openFileHandle, which passes nullptr).
-int32_t openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const* encoding = nullptr) noexcept;
+// What openFile() did.
+enum class openOutcome {
+    opened,  // `*handle` written
+    refused, // a bad argument (no handle pointer, an unknown encoding): no file was tried
+    failed,  // the file did not open, or its record could not be made
+};
+
+// Opens `fileName` into the lowest free slot, or records the message of the
+// failure. `encoding` is the name that openFileHandleWithEncoding was given
+// (its address, so that a null name differs from openFileHandle, which
+// passes nullptr).
+openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const* encoding = nullptr) noexcept;
 
 // Empties the slot and destroys its record; 1, or 0 with the message.
 int32_t closeFile(int32_t handle) noexcept;

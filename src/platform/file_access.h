@@ -11,8 +11,9 @@ namespace tokenfile::platform {
 inline constexpr std::intptr_t noFile = -1;
 
 // A file open for reading: the system's handle, and what text mode carries
-// from one read to the next where it changes the bytes (Windows).
-struct textFile {
+// from one read to the next where it changes the bytes (Windows), which is
+// text mode's own.
+struct systemFile {
     std::intptr_t handle = noFile;
     // A byte already taken from the file but not yet handed out: the CR that
     // ended a read, until the next byte shows whether it starts a CR LF.
@@ -28,7 +29,7 @@ struct textFile {
 // Opens a file for reading in text mode by its wide name; a handle of noFile
 // when it cannot be opened or is a directory. A failure keeps the system's
 // reason for the calling thread, for leaveOpenFailureReason().
-textFile openForReading(const wchar_t* name) noexcept;
+systemFile openForReading(const wchar_t* name) noexcept;
 
 // Leaves the reason why the calling thread's open failed where the platform
 // keeps it (errno on POSIX, GetLastError() on Windows), for the host to find
@@ -39,23 +40,34 @@ textFile openForReading(const wchar_t* name) noexcept;
 // write the handle) its invalid-argument code.
 void leaveOpenFailureReason(bool badArgument) noexcept;
 
-// Reads up to `size` bytes of the text: the count read, 0 at the end of the
-// file, -1 on a read error.
-std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept;
+// Reads up to `size` bytes of the text, through text mode: the count read,
+// 0 at the end of the file, -1 on a read error.
+std::ptrdiff_t readTextBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept;
 
 // Reads up to `size` bytes as the file holds them, before text mode: for
 // the byte-order mark, and for text that text mode must see decoded
 // (UTF-16). The count read, 0 at the end (or once a Ctrl-Z ended the
 // text), -1 on a read error.
-std::ptrdiff_t readFileBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept;
+std::ptrdiff_t readRawBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept;
 
-// Text mode, as readBytes() applies it, over `text[0, count)`, in place:
-// text read by readFileBytes() and decoded to UTF-8. A CR that ends it is
-// held for the next readBytes() unless `textEnds`; a held CR is the
-// caller's to put first the next time. The count kept.
-std::size_t applyTextMode(textFile& file, unsigned char* text, std::size_t count, bool textEnds) noexcept;
+// What applyTextMode() kept of a text.
+struct textKept {
+    std::size_t count;
+    bool ended; // a Ctrl-Z ended the text: nothing more is read
+};
 
-void closeFile(textFile& file) noexcept;
+// Where the next decoded text begins at `out`, with room for `room` bytes:
+// puts there what text mode held back at the end of the text before (a CR
+// that may start a CR LF), and gives the count put, 0 or 1.
+std::size_t resumeText(systemFile& file, unsigned char* out, std::size_t room) noexcept;
+
+// Text mode, as readTextBytes() applies it, over `text[0, count)`, in place:
+// text read by readRawBytes() and decoded to UTF-8, after what resumeText()
+// put. A CR that ends it is held for the next resumeText() or
+// readTextBytes() unless `textEnds`.
+textKept applyTextMode(systemFile& file, unsigned char* text, std::size_t count, bool textEnds) noexcept;
+
+void closeSystemFile(systemFile& file) noexcept;
 
 // Memory of `size` bytes, aligned to a page, taken from the system and given
 // back to it by releasePages(); nullptr when there is none.

@@ -1,7 +1,7 @@
 // POSIX: names are bytes (UTF-8, and raw bytes escaped as lone surrogates); text mode is binary mode.
 
 #include "platform/file_access.h"
-#include "platform/utf8.h"
+#include "platform/unicode.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -40,7 +40,7 @@ bool copyAsciiName(const wchar_t* name, char* bytes, std::size_t room) noexcept
 // The errno of the calling thread's last failed open, 0 after a success.
 thread_local int openFailure = 0;
 
-textFile failedOpen(int reason) noexcept
+systemFile failedOpen(int reason) noexcept
 {
     openFailure = reason;
     return {};
@@ -48,7 +48,7 @@ textFile failedOpen(int reason) noexcept
 
 } // namespace
 
-textFile openForReading(const wchar_t* name) noexcept
+systemFile openForReading(const wchar_t* name) noexcept
 {
     openFailure = 0;
     try {
@@ -81,7 +81,7 @@ textFile openForReading(const wchar_t* name) noexcept
             ::close(fd);
             return failedOpen(reason);
         }
-        textFile file{fd};
+        systemFile file{fd};
         if (S_ISREG(info.st_mode)) {
             file.size = static_cast<std::int64_t>(info.st_size);
         }
@@ -98,7 +98,7 @@ void leaveOpenFailureReason(bool badArgument) noexcept
     errno = badArgument ? EINVAL : reason != 0 ? reason : ENOMEM;
 }
 
-std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept
+std::ptrdiff_t readTextBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept
 {
     for (;;) {
         ssize_t got = ::read(static_cast<int>(file.handle), buffer, size);
@@ -111,17 +111,23 @@ std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size
     }
 }
 
-std::ptrdiff_t readFileBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept
+std::ptrdiff_t readRawBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept
 {
-    return readBytes(file, buffer, size);
+    return readTextBytes(file, buffer, size);
 }
 
-std::size_t applyTextMode(textFile&, unsigned char*, std::size_t count, bool) noexcept
+// Text mode is binary mode: nothing is held back, no byte ends the text.
+std::size_t resumeText(systemFile&, unsigned char*, std::size_t) noexcept
 {
-    return count;
+    return 0;
 }
 
-void closeFile(textFile& file) noexcept
+textKept applyTextMode(systemFile&, unsigned char*, std::size_t count, bool) noexcept
+{
+    return {count, false};
+}
+
+void closeSystemFile(systemFile& file) noexcept
 {
     ::close(static_cast<int>(file.handle));
 }

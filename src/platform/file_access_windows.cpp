@@ -19,13 +19,13 @@ namespace {
 // success.
 thread_local DWORD openFailure = 0;
 
-HANDLE systemHandle(const textFile& file) noexcept
+HANDLE systemHandle(const systemFile& file) noexcept
 {
     return reinterpret_cast<HANDLE>(file.handle);
 }
 
 // One ReadFile of up to `size` bytes: the count, 0 at the end, -1 on failure.
-std::ptrdiff_t readRaw(const textFile& file, unsigned char* buffer, std::size_t size) noexcept
+std::ptrdiff_t readSystem(const systemFile& file, unsigned char* buffer, std::size_t size) noexcept
 {
     DWORD got = 0;
     if (::ReadFile(systemHandle(file), buffer, static_cast<DWORD>(size), &got, nullptr)) {
@@ -37,7 +37,7 @@ std::ptrdiff_t readRaw(const textFile& file, unsigned char* buffer, std::size_t 
 
 } // namespace
 
-textFile openForReading(const wchar_t* name) noexcept
+systemFile openForReading(const wchar_t* name) noexcept
 {
     // What the C runtime's _wfopen(name, L"r") asks for: read access, others
     // may read and write meanwhile, the file must exist. Without backup
@@ -59,12 +59,12 @@ void leaveOpenFailureReason(bool badArgument) noexcept
     ::SetLastError(badArgument ? ERROR_INVALID_PARAMETER : reason != 0 ? reason : ERROR_NOT_ENOUGH_MEMORY);
 }
 
-std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept
+std::ptrdiff_t readTextBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept
 {
     if (size == 1) {
         // Room for a held CR and the byte that decides it.
         unsigned char pair[2];
-        const std::ptrdiff_t got = readBytes(file, pair, 2);
+        const std::ptrdiff_t got = readTextBytes(file, pair, 2);
         if (got <= 0) {
             return got;
         }
@@ -82,7 +82,7 @@ std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size
             buffer[count++] = static_cast<unsigned char>(file.held);
             file.held = -1;
         }
-        const std::ptrdiff_t got = readRaw(file, buffer + count, size - count);
+        const std::ptrdiff_t got = readSystem(file, buffer + count, size - count);
         if (got < 0) {
             return -1;
         }
@@ -96,17 +96,28 @@ std::ptrdiff_t readBytes(textFile& file, unsigned char* buffer, std::size_t size
     return 0;
 }
 
-std::ptrdiff_t readFileBytes(textFile& file, unsigned char* buffer, std::size_t size) noexcept
+std::ptrdiff_t readRawBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept
 {
-    return file.ended ? 0 : readRaw(file, buffer, size);
+    return file.ended ? 0 : readSystem(file, buffer, size);
 }
 
-std::size_t applyTextMode(textFile& file, unsigned char* text, std::size_t count, bool textEnds) noexcept
+std::size_t resumeText(systemFile& file, unsigned char* out, std::size_t room) noexcept
 {
-    return toText(file, text, count, textEnds);
+    if (file.held < 0 || room == 0) {
+        return 0;
+    }
+    out[0] = static_cast<unsigned char>(file.held);
+    file.held = -1;
+    return 1;
 }
 
-void closeFile(textFile& file) noexcept
+textKept applyTextMode(systemFile& file, unsigned char* text, std::size_t count, bool textEnds) noexcept
+{
+    const std::size_t kept = toText(file, text, count, textEnds);
+    return {kept, file.ended};
+}
+
+void closeSystemFile(systemFile& file) noexcept
 {
     ::CloseHandle(systemHandle(file));
     file.handle = noFile;

@@ -168,7 +168,7 @@ inline void moveFew(unsigned char* out, const unsigned char* in, std::size_t cou
 
 } // namespace
 
-std::size_t toText(textFile& file, unsigned char* text, std::size_t count, bool textEnds) noexcept
+std::size_t toText(systemFile& file, unsigned char* text, std::size_t count, bool textEnds) noexcept
 {
     const unsigned char* in = firstStop(text, count);
     const unsigned char* const end = text + count;

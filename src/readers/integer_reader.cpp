@@ -1,9 +1,9 @@
 // getInt: an unsigned decimal integer, saturated to the 32-bit range.
 
-#include "boundary/file_info.h"
-#include "boundary/last_error.h"
-#include "boundary/messages.h"
-#include "platform/conversion.h"
+#include "readers/file_info.h"
+#include "messages/last_error.h"
+#include "messages/messages.h"
+#include "platform/c_library.h"
 #include "readers/ascii_digits.h"
 #include "readers/token_cursor.h"
 #include "readers/token_rules.h"

@@ -1,8 +1,7 @@
 // getLine: the raw text of a line, up to the caller's buffer size.
 
-#include "boundary/file_info.h"
-#include "boundary/messages.h"
-#include "trace/trace.h"
+#include "readers/file_info.h"
+#include "messages/trace.h"
 
 namespace tokenfile {
 

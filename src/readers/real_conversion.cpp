@@ -3,7 +3,7 @@
 
 #include "readers/real_conversion.h"
 #include "readers/decimal_scanner.h"
-#include "platform/conversion.h"
+#include "platform/c_library.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 // getDouble: an unsigned real number with optional fraction and exponent.
 
-#include "boundary/file_info.h"
-#include "boundary/last_error.h"
-#include "boundary/messages.h"
+#include "readers/file_info.h"
+#include "messages/last_error.h"
+#include "messages/messages.h"
 #include "readers/decimal_scanner.h"
 #include "readers/real_conversion.h"
 #include "readers/token_cursor.h"

@@ -4,9 +4,9 @@
 // straight from the stream's buffer, keeping the line and column counters as
 // nextChar would.
 
-#include "boundary/file_info.h"
+#include "readers/file_info.h"
 #include "readers/token_rules.h"
-#include "platform/input_stream.h"
+#include "stream/input_stream.h"
 
 #include <cstdint>
 #include <cwchar>
@@ -70,8 +70,7 @@ public:
     // Advances the counters as nextChar() would.
     void consumeRun(const unsigned char* start, const unsigned char* end) noexcept
     {
-        m_Record.m_Column = static_cast<int32_t>(static_cast<std::uint32_t>(m_Record.m_Column)
-                                                 + static_cast<std::uint32_t>(end - start));
+        advancePosition(m_Record.m_Line, m_Record.m_Column, static_cast<uint32_t>(end - start), insideToken);
         m_File.consumeTo(end);
     }
 

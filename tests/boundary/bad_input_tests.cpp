@@ -7,7 +7,7 @@
 #include "support/scratch_dir.h"
 
 #include "boundary/file_table.h"
-#include "boundary/last_error.h"
+#include "messages/last_error.h"
 
 #include <gtest/gtest.h>
 

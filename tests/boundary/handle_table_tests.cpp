@@ -5,7 +5,7 @@
 #include "boundary/file_table.h"
 #include "support/library_calls.h"
 #include "support/scratch_dir.h"
-#include "trace/trace.h"
+#include "messages/trace.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // result 0, no slot taken, nothing read, and the nearest message recorded.
 
 #include "boundary/file_table.h"
-#include "boundary/last_error.h"
+#include "messages/last_error.h"
 #include "support/library_calls.h"
 #include "support/open_files.h"
 #include "support/scratch_dir.h"

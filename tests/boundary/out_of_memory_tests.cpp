@@ -8,7 +8,7 @@
 // that one chosen allocation fails.
 
 #include "boundary/file_table.h"
-#include "platform/input_stream.h"
+#include "stream/input_stream.h"
 #include "support/library_calls.h"
 #include "support/open_files.h"
 #include "support/scratch_dir.h"

@@ -9,7 +9,7 @@
 #include "support/open_files.h"
 #include "support/platform.h"
 #include "support/scratch_dir.h"
-#include "trace/trace.h"
+#include "messages/trace.h"
 #include "tokenfile.h"
 #include "trace_switch_symbol.h"
 

@@ -5,7 +5,7 @@
 // placed across the edge at every offset.
 
 #include "boundary/file_table.h"
-#include "platform/input_stream.h"
+#include "stream/input_stream.h"
 #include "support/case_names.h"
 #include "support/library_calls.h"
 #include "support/scratch_dir.h"

@@ -3,7 +3,7 @@
 // Mixed with getLine: line_reader_tests; a null value: null_argument_tests.
 
 #include "boundary/file_table.h"
-#include "boundary/last_error.h"
+#include "messages/last_error.h"
 #include "support/case_names.h"
 #include "support/library_calls.h"
 #include "support/scratch_dir.h"
@@ -165,7 +165,7 @@ TEST_P(IntegerReaderCounters, AdvanceWithEveryCharacterTaken)
         int32_t value = 0;
         getInt(handle, &value);
     }
-    const fileInfo& record = *fileTable.at(static_cast<std::size_t>(handle));
+    const fileInfo& record = *fileTable[static_cast<std::size_t>(handle)];
     EXPECT_EQ(record.line(), c.line);
     EXPECT_EQ(record.column(), c.column);
 }
@@ -190,7 +190,7 @@ TEST(IntegerReaderCounters, GetLineLeavesTheCountersAlone)
     wchar_t line[16];
     ASSERT_EQ(getLine(handle, line, 16), 1);
     expectRead(handle, ok(12), 0);
-    const fileInfo& record = *fileTable.at(static_cast<std::size_t>(handle));
+    const fileInfo& record = *fileTable[static_cast<std::size_t>(handle)];
     EXPECT_EQ(record.line(), 1);
     EXPECT_EQ(record.column(), 3);
 }

@@ -3,7 +3,7 @@
 // it continues after a token call and a token call after it.
 
 #include "boundary/file_table.h"
-#include "platform/input_stream.h"
+#include "stream/input_stream.h"
 #include "support/case_names.h"
 #include "support/library_calls.h"
 #include "support/scratch_dir.h"

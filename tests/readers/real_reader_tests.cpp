@@ -4,7 +4,7 @@
 // Mixed with getLine: line_reader_tests; a null value: null_argument_tests.
 
 #include "boundary/file_table.h"
-#include "boundary/last_error.h"
+#include "messages/last_error.h"
 #include "support/case_names.h"
 #include "support/library_calls.h"
 #include "support/scratch_dir.h"
@@ -161,7 +161,7 @@ TEST(RealReaderCounters, AdvanceOverTheTokenAndItsEndCharacter)
 {
     scratchDir dir;
     const int32_t handle = openOrFail(dir.write("numbers.txt", "\n 1.5e3\n2.5,"));
-    const fileInfo& record = *fileTable.at(static_cast<std::size_t>(handle));
+    const fileInfo& record = *fileTable[static_cast<std::size_t>(handle)];
     expectRead(handle, ok(1500.0), 0);
     EXPECT_EQ(record.line(), 3);
     EXPECT_EQ(record.column(), 0);

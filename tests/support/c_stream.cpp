@@ -6,7 +6,7 @@
 #include <string>
 
 #if !defined(_WIN32)
-#include "platform/utf8.h"
+#include "platform/unicode.h"
 #endif
 
 namespace tokenfile::testing {

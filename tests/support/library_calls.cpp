@@ -1,7 +1,7 @@
 // Short forms of the calls that the tests make over and over.
 #include "support/library_calls.h"
 
-#include "platform/input_stream.h"
+#include "stream/input_stream.h"
 
 #include <gtest/gtest.h>
 

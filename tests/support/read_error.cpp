@@ -1,8 +1,8 @@
 // The checks that bytes which do not decode end a file as a read error.
 #include "support/read_error.h"
 
-#include "boundary/last_error.h"
-#include "platform/input_stream.h"
+#include "messages/last_error.h"
+#include "stream/input_stream.h"
 #include "support/library_calls.h"
 #include "support/scratch_dir.h"
 #include "support/token_table.h"

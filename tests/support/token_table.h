@@ -6,7 +6,7 @@
 // leading token, whose read fills the buffer, so that the rest goes through
 // the buffered path.
 
-#include "boundary/last_error.h"
+#include "messages/last_error.h"
 #include "support/library_calls.h"
 #include "support/scratch_dir.h"
 #include "tokenfile.h"

@@ -1,0 +1,43 @@
+// The diagnostic trace: lines appended to get.log while it is switched on.
+
+#include "messages/trace.h"
+#include "platform/file_access.h"
+#include "messages/wide_format.h"
+
+#include <cstdarg>
+#include <mutex>
+#include <string>
+
+namespace tokenfile {
+
+volatile bool traceEnabled = false;
+
+namespace {
+
+// One line at a time into the file: threads that trace at once never
+// interleave their lines. Formatting needs no lock and happens before it.
+std::mutex traceLock;
+
+} // namespace
+
+void writeTraceLine(const wchar_t* format, ...) noexcept
+{
+    if (!traceEnabled) {
+        return;
+    }
+    std::wstring line;
+    std::va_list arguments;
+    va_start(arguments, format);
+    try {
+        line = formatAll(format, arguments);
+    } catch (...) {
+        line.clear(); // out of memory: the line is lost, silently
+    }
+    va_end(arguments);
+    if (!line.empty()) {
+        const std::lock_guard<std::mutex> lock(traceLock);
+        platform::appendText(traceFileName, line.c_str());
+    }
+}
+
+} // namespace tokenfile

@@ -1,0 +1,47 @@
+// Where a token starts: the whitespace before it, from the buffer or character by character.
+
+#include "readers/token_cursor.h"
+#include "messages/last_error.h"
+#include "messages/messages.h"
+
+namespace tokenfile {
+
+const unsigned char* tokenCursor::skipBufferedSpaceRun() noexcept
+{
+    const unsigned char* next = m_File.next();
+    const unsigned char* const limit = m_File.limit();
+    // The counters in locals for the run, stored once at its end.
+    int32_t line = m_Record.m_Line;
+    int32_t column = m_Record.m_Column;
+    for (; next != limit && isAsciiSpace(*next); ++next) {
+        advancePosition(line, column, 1, *next);
+    }
+    m_Record.m_Line = line;
+    m_Record.m_Column = column;
+    m_File.consumeTo(next);
+    return next;
+}
+
+bool tokenCursor::skipSpace(wint_t& c) noexcept
+{
+    for (;;) {
+        if (m_File.failed()) {
+            // Once a read has found nothing, the stream's indicator stays
+            // set and every token call fails before taking another
+            // character.
+            reportError(messages::readError);
+            return false;
+        }
+        // The indicators cannot change while the buffer holds bytes, so the
+        // check above holds for every blank of the run taken here.
+        skipBufferedSpace();
+        // The next character is in the buffer, unchecked since the check
+        // above; or the buffer is used up and the stream refills it.
+        c = nextChar();
+        if (!isSpace(c)) {
+            return true;
+        }
+    }
+}
+
+} // namespace tokenfile

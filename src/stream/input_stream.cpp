@@ -1,0 +1,423 @@
+// The block stream: the block and its refill, the mark and the UTF-16 that
+// the first read finds, the indicators, the decoding of the bytes that are no
+// characters of their own, and getLine.
+
+#include "stream/input_stream.h"
+#include "platform/file_access.h"
+#include "platform/unicode.h"
+#include "stream/line_copy.h"
+#include "stream/utf16.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace tokenfile {
+
+namespace {
+
+// A full block given up by a close, kept for the next open: a host that
+// reads file after file reuses it, warm. Every other full block comes from
+// the system and goes back to it at close, where the C library's heap would
+// keep it.
+std::atomic<unsigned char*> spareBlock{nullptr};
+
+// The bytes allocated for a block of `size`: the end mark and the bytes read
+// ahead of the last byte follow it.
+constexpr std::size_t allocated(std::size_t size) noexcept
+{
+    return size + inputStream::readAhead;
+}
+
+// A full block, from the spare or the system; nullptr when there is no
+// memory. A smaller block lives in its stream's own allocation (see
+// inputStream::open()).
+unsigned char* takeFullBlock() noexcept
+{
+    unsigned char* block = spareBlock.exchange(nullptr, std::memory_order_acquire);
+    return block != nullptr ? block : platform::reservePages(allocated(inputStream::blockSize));
+}
+
+// Gives back what takeFullBlock() gave.
+void giveBackBlock(unsigned char* block) noexcept
+{
+    unsigned char* none = nullptr;
+    if (!spareBlock.compare_exchange_strong(none, block, std::memory_order_release)) {
+        platform::releasePages(block, allocated(inputStream::blockSize));
+    }
+}
+
+// UTF-16 read ahead of its decoding, per UTF-16 stream.
+constexpr std::size_t rawCapacity = inputStream::blockSize;
+
+} // namespace
+
+std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure* failure,
+                                               const stream::decodingPlan& plan) noexcept
+{
+    platform::systemFile file = platform::openForReading(name);
+    if (file.handle == platform::noFile) {
+        if (failure != nullptr) {
+            *failure = openFailure::cannotOpen;
+        }
+        return nullptr;
+    }
+    // A small block lives at the end of the stream's own allocation, so
+    // that a small file costs one allocation at the open and one free at
+    // the close (an aligned operator new would cost several times as much).
+    const std::size_t size = blockSizeFor(file.size);
+    const std::size_t inside = size < blockSize ? allocated(size) + blockAlignment - 1 : 0;
+    void* const storage = ::operator new(sizeof(inputStream) + inside, std::nothrow);
+    std::unique_ptr<inputStream> stream(storage != nullptr ? new (storage) inputStream(file, plan) : nullptr);
+    if (stream == nullptr) {
+        platform::closeSystemFile(file);
+    } else if (inside != 0) {
+        const auto end = reinterpret_cast<std::uintptr_t>(static_cast<unsigned char*>(storage) + sizeof(inputStream));
+        const std::uintptr_t aligned = (end + blockAlignment - 1) & ~(blockAlignment - 1);
+        stream->useBlock(static_cast<unsigned char*>(storage) + sizeof(inputStream) + (aligned - end), size);
+    } else {
+        if (unsigned char* const block = takeFullBlock()) {
+            stream->useBlock(block, size);
+        } else {
+            stream.reset(); // closes the file
+        }
+    }
+    if (stream == nullptr && failure != nullptr) {
+        *failure = openFailure::outOfMemory;
+    }
+    return stream;
+}
+
+// The encoding without a mark is resolved now, by the locale of the open.
+inputStream::inputStream(platform::systemFile file, const stream::decodingPlan& plan) noexcept
+    : m_Decoding(stream::resolved(plan.ifNone)), m_Source(plan.marks != 0 ? source::firstBytes : source::file),
+      m_Marks(plan.marks), m_File(file)
+{
+    m_OwnValueBelow = stream::ownValueBelow(m_Decoding);
+}
+
+inputStream::~inputStream()
+{
+    platform::closeSystemFile(m_File);
+    // A small block lives in the stream's allocation and goes with it.
+    if (m_Capacity == blockSize) {
+        giveBackBlock(m_Block);
+    }
+}
+
+std::size_t inputStream::blockSizeFor(std::int64_t fileSize) noexcept
+{
+    // Room for the whole file and the read that finds its end in one
+    // block, in whole steps of the alignment.
+    if (fileSize >= 0 && static_cast<std::uint64_t>(fileSize) < blockSize) {
+        const std::size_t fits = (static_cast<std::size_t>(fileSize) + blockAlignment) & ~(blockAlignment - 1);
+        return fits < blockSize ? fits : blockSize;
+    }
+    return blockSize;
+}
+
+void inputStream::useBlock(unsigned char* block, std::size_t size) noexcept
+{
+    m_Block = block;
+    m_Capacity = size;
+    m_Next = m_Block;
+    setLimit(m_Block);
+}
+
+bool inputStream::growBlock(std::size_t kept) noexcept
+{
+    if (m_Capacity == blockSize || (!m_Filled && kept < m_Capacity)) {
+        return true;
+    }
+    unsigned char* const block = takeFullBlock();
+    if (block == nullptr) {
+        // A small block still serves while it has room.
+        return kept < m_Capacity;
+    }
+    // The unread bytes keep their place, and so their alignment.
+    const std::size_t start = static_cast<std::size_t>(m_Next - m_Block);
+    std::memcpy(block + start, m_Next, kept);
+    // The small block goes with the stream.
+    m_Block = block;
+    m_Capacity = blockSize;
+    m_Next = block + start;
+    setLimit(block + start + kept);
+    return true;
+}
+
+std::size_t inputStream::makeRoom() noexcept
+{
+    std::size_t kept = static_cast<std::size_t>(m_Limit - m_Next);
+    // The unread bytes move to the offset that keeps each byte of the block
+    // at its file offset's alignment, so the read goes to an aligned distance
+    // from its source.
+    std::size_t start = static_cast<std::size_t>(m_Next - m_Block) % blockAlignment;
+    if (start + kept >= m_Capacity) {
+        start = 0;
+    }
+    unsigned char* const front = m_Block + start;
+    if (kept != 0 && m_Next != front) {
+        std::memmove(front, m_Next, kept);
+    }
+    m_Next = front;
+    setLimit(front + kept);
+    return m_Capacity - start - kept;
+}
+
+bool inputStream::refill() noexcept
+{
+    if (m_Eof || m_Error) {
+        return false;
+    }
+    if (m_Source != source::file) [[unlikely]] {
+        return refillOther();
+    }
+    if (!growBlock(static_cast<std::size_t>(m_Limit - m_Next))) {
+        m_Error = true;
+        return false;
+    }
+    const std::size_t room = makeRoom();
+    unsigned char* const end = m_Block + (m_Limit - m_Block);
+    std::ptrdiff_t got = platform::readTextBytes(m_File, end, room);
+    m_Filled = got == static_cast<std::ptrdiff_t>(room);
+    if (got <= 0) {
+        if (got < 0) {
+            m_Error = true;
+        } else {
+            m_Eof = true;
+        }
+        return false;
+    }
+    setLimit(end + got);
+    return true;
+}
+
+bool inputStream::refillOther() noexcept
+{
+    switch (m_Source) {
+    case source::firstBytes: return readFirstBytes();
+    case source::utf16: return refillUtf16();
+    case source::ended: m_Eof = true; return false;
+    case source::failing: m_Error = true; return false;
+    case source::file: break;
+    }
+    return refill();
+}
+
+bool inputStream::readFirstBytes() noexcept
+{
+    // The block is empty. Raw bytes, since text mode must not see UTF-16;
+    // read until the mark is decided, for a read may bring fewer bytes than
+    // a mark (a pipe).
+    std::size_t count = 0;
+    bool ends = false;
+    bool readFailed = false;
+    stream::markFound found{};
+    for (;;) {
+        found = stream::findMark({m_Marks, m_Decoding}, m_Block, count, ends);
+        if (found.decided) {
+            break;
+        }
+        const std::ptrdiff_t got = platform::readRawBytes(m_File, m_Block + count, m_Capacity - count);
+        if (got > 0) {
+            count += static_cast<std::size_t>(got);
+        } else {
+            ends = true;
+            readFailed = got < 0;
+        }
+    }
+    // Without a mark the encoding stays as the open resolved it.
+    m_Decoding = found.decoding;
+    m_OwnValueBelow = stream::ownValueBelow(m_Decoding);
+    const std::size_t after = count - found.length;
+    m_Filled = count == m_Capacity;
+    if (stream::isUtf16(m_Decoding)) {
+        m_Raw.reset(new (std::nothrow) unsigned char[rawCapacity]);
+        if (!m_Raw) {
+            m_Error = true;
+            return false;
+        }
+        std::memcpy(m_Raw.get(), m_Block + found.length, after);
+        // UTF-8 made from UTF-16 may take more bytes than the file did: a
+        // block sized to a small file becomes a full one.
+        m_Next = m_Block;
+        setLimit(m_Block);
+        m_Filled = true;
+        if (!growBlock(0)) {
+            m_Error = true;
+            return false;
+        }
+        m_RawLimit = after;
+        m_RawEnds = ends && !readFailed;
+        m_Source = source::utf16;
+        return refillUtf16();
+    }
+    m_Next = m_Block + found.length;
+    setLimit(m_Block + found.length + platform::applyTextMode(m_File, m_Block + found.length, after, ends).count);
+    m_Source = !ends ? source::file : readFailed ? source::failing : source::ended;
+    return m_Next != m_Limit || refill();
+}
+
+bool inputStream::refillUtf16() noexcept
+{
+    // The block holds UTF-8 made here, which keeps no file offset's
+    // alignment: the unread bytes go to its front, leaving the most room.
+    const std::size_t kept = static_cast<std::size_t>(m_Limit - m_Next);
+    if (kept != 0 && m_Next != m_Block) {
+        std::memmove(m_Block, m_Next, kept);
+    }
+    m_Next = m_Block;
+    setLimit(m_Block + kept);
+    const std::size_t room = m_Capacity - kept;
+    unsigned char* const out = m_Block + kept;
+    const bool bigEndian = m_Decoding == stream::encoding::utf16be;
+    for (;;) {
+        std::size_t written = platform::resumeText(m_File, out, room);
+        const stream::transcoded made = stream::utf16ToUtf8(m_Raw.get() + m_RawNext, m_RawLimit - m_RawNext, bigEndian,
+                                                            m_RawEnds, out + written, room - written);
+        m_RawNext += made.read;
+        written += made.written;
+        const platform::textKept text =
+            platform::applyTextMode(m_File, out, written, m_RawEnds && m_RawNext == m_RawLimit);
+        written = text.count;
+        if (text.ended) {
+            m_RawEnds = true;
+            m_RawNext = m_RawLimit;
+        }
+        if (written != 0) {
+            setLimit(out + written);
+            return true;
+        }
+        const std::size_t left = m_RawLimit - m_RawNext;
+        // Nothing more to come, or no room for the next character.
+        if (m_RawEnds || left >= 4) {
+            m_Eof = true;
+            return false;
+        }
+        // A unit or a pair cut off: it moves to the front, and more follows.
+        std::memmove(m_Raw.get(), m_Raw.get() + m_RawNext, left);
+        m_RawNext = 0;
+        m_RawLimit = left;
+        const std::ptrdiff_t got = platform::readRawBytes(m_File, m_Raw.get() + left, rawCapacity - left);
+        if (got < 0) {
+            m_Error = true;
+            return false;
+        }
+        if (got == 0) {
+            m_RawEnds = true;
+        }
+        m_RawLimit += static_cast<std::size_t>(got);
+    }
+}
+
+wint_t inputStream::fail(bool readError) noexcept
+{
+    if (readError) {
+        m_Error = true;
+    }
+    // Nothing more is read from this stream: every later read goes the slow
+    // way and finds the indicator set.
+    m_Next = m_Block;
+    setLimit(m_Block);
+    return WEOF;
+}
+
+wint_t inputStream::getCharSlow() noexcept
+{
+    if (m_Eof || m_Error) {
+        return WEOF;
+    }
+    if (m_Next == m_Limit && !refill()) {
+        return fail(false);
+    }
+    if (*m_Next < m_OwnValueBelow) {
+        return *m_Next++;
+    }
+    return decode();
+}
+
+wint_t inputStream::decode() noexcept
+{
+    for (;;) {
+        const std::size_t available = static_cast<std::size_t>(m_Limit - m_Next);
+        char32_t value = 0;
+        const std::ptrdiff_t used = stream::decodeChar(m_Decoding, m_Next, available, m_State, value);
+        if (used > 0) {
+            if (sizeof(wchar_t) == 2 && value > 0xFFFF) {
+                return surrogateHalf(value, used);
+            }
+            m_Next += used;
+            return static_cast<wint_t>(value);
+        }
+        // A character cut off by the end of the file does not decode.
+        if (used < 0 && available < blockSize && refill()) {
+            continue;
+        }
+        return fail(true);
+    }
+}
+
+wint_t inputStream::surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept
+{
+    m_HighGiven = !m_HighGiven;
+    if (m_HighGiven) {
+        return static_cast<wint_t>(platform::highSurrogateOf(value));
+    }
+    m_Next += used;
+    return static_cast<wint_t>(platform::lowSurrogateOf(value));
+}
+
+[[gnu::always_inline]] inline std::size_t inputStream::copyDirect(wchar_t* out, std::size_t room) noexcept
+{
+    const unsigned char* const first = m_Next;
+    const std::size_t available = static_cast<std::size_t>(m_Limit - first);
+    const std::size_t count = available < room ? available : room;
+    const std::size_t copied = stream::copyLine(out, first, count, m_OwnValueBelow == 0x80);
+    m_Next = first + copied;
+    return copied;
+}
+
+bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
+{
+    if (size == 1) {
+        buffer[0] = L'\0';
+        return true;
+    }
+    const std::size_t room = static_cast<std::size_t>(size) - 1;
+    // The usual line lies in the buffer, line feed and all: one copy, and
+    // none of the slow path's setup.
+    const std::size_t copied = copyDirect(buffer, room);
+    if ((copied != 0 && m_Next[-1] == '\n') || copied == room) {
+        buffer[copied] = L'\0';
+        return true;
+    }
+    return getLineRest(buffer, room, copied);
+}
+
+bool inputStream::getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken) noexcept
+{
+    for (;;) {
+        // The buffer is used up, or its next byte starts a character to
+        // decode.
+        const wint_t c = getCharSlow();
+        if (c == WEOF && failed()) {
+            break;
+        }
+        buffer[taken++] = static_cast<wchar_t>(c);
+        if (c == L'\n' || taken == room) {
+            break;
+        }
+        const std::size_t copied = copyDirect(buffer + taken, room - taken);
+        taken += copied;
+        // The byte just copied, not the character stored from it: reading
+        // that back would wait for the vector stores.
+        if ((copied != 0 && m_Next[-1] == '\n') || taken == room) {
+            break;
+        }
+    }
+    buffer[taken] = L'\0';
+    return taken != 0;
+}
+
+} // namespace tokenfile

@@ -1,0 +1,176 @@
+#pragma once
+// A read-only text stream with the behaviour of the C library's wide input
+// (fgetwc, fgetws, feof, ferror), read in large blocks without locks.
+//
+// Decoding: the first read looks for the byte-order marks that the stream's
+// plan names; a mark found decides the encoding and is skipped, and without
+// one the plan's own encoding holds. ASCII bytes are taken directly; other
+// bytes are decoded as UTF-8 for UTF-8, as the character of their value for
+// latin-1, and, for the platform's way, as UTF-8 when the current locale is
+// UTF-8 or the plain "C"/"POSIX" one (POSIX), each byte as its own character
+// in the "C" locale (Windows), and by the C library's multibyte conversion
+// otherwise. UTF-16 is turned into UTF-8 as it is read, so the buffer holds
+// UTF-8 for it too. A character beyond U+FFFF is two reads, a surrogate
+// pair, where wchar_t is 16 bits. Bytes that do not decode stop the stream
+// with its error indicator set, as a read error does. Both indicators are
+// sticky: once set, every later read finds nothing.
+
+#include "platform/file_access.h"
+#include "stream/encoding.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cwchar>
+#include <memory>
+
+namespace tokenfile {
+
+class inputStream {
+public:
+    // Why open() gave no stream.
+    enum class openFailure { cannotOpen, outOfMemory };
+
+    // Opens `name` for reading in text mode, to decode by `plan`; nullptr
+    // when it cannot be opened (missing, unreadable, a directory) or the
+    // stream cannot be allocated, and then `*failure`, if given, says which.
+    static std::unique_ptr<inputStream> open(const wchar_t* name, openFailure* failure = nullptr,
+                                             const stream::decodingPlan& plan = stream::planByMark) noexcept;
+
+    ~inputStream();
+    // A stream may carry its small block at the end of its own allocation
+    // (see open()): it goes back unsized.
+    static void operator delete(void* stream) noexcept { ::operator delete(stream); }
+    inputStream(const inputStream&) = delete;
+    inputStream& operator=(const inputStream&) = delete;
+
+    // The next character, or WEOF when none can be read; a read that finds
+    // nothing sets the end-of-file or the error indicator.
+    wint_t getChar() noexcept
+    {
+        if (m_Next != m_Limit && *m_Next < m_OwnValueBelow) {
+            return *m_Next++;
+        }
+        return getCharSlow();
+    }
+
+    // As fgetws: takes at most size - 1 characters, stops after a line feed,
+    // always terminates. False when no character could be taken. Size 1
+    // takes nothing and succeeds. Requires size >= 1.
+    bool getLine(wchar_t* buffer, int32_t size) noexcept;
+
+    // The readers' fast paths work on the buffer itself: the bytes from
+    // next() to limit() are buffered and unread, and a byte below 0x80 among
+    // them is the ASCII character of its own value. consumeTo() takes the
+    // bytes before `p`, which must all be such characters. The indicators do
+    // not change while bytes remain, and the span is empty once one is set.
+    // The byte at limit() is endMark, which is no ASCII character, and
+    // readAhead bytes from any place before limit() may be read (those past
+    // limit() mean nothing), so that a reader can test a few bytes ahead
+    // before it tests the limit.
+    const unsigned char* next() const noexcept { return m_Next; }
+    const unsigned char* limit() const noexcept { return m_Limit; }
+    void consumeTo(const unsigned char* p) noexcept { m_Next = p; }
+
+    bool eof() const noexcept { return m_Eof; }
+    bool error() const noexcept { return m_Error; }
+    bool failed() const noexcept { return m_Eof || m_Error; }
+
+    // Bytes buffered per stream.
+#if defined(TOKENFILE_BLOCK_SIZE)
+    static constexpr std::size_t blockSize = TOKENFILE_BLOCK_SIZE;
+#else
+    static constexpr std::size_t blockSize = 64 * 1024;
+#endif
+    // The block's alignment, and the step in which its bytes keep the
+    // alignment they have in the file: read() copies far slower to some
+    // distances from the source's page offset (8 to 24 bytes past it on
+    // some processors), so neither the host's heap nor a refill may choose
+    // that distance.
+    static constexpr std::size_t blockAlignment = 64;
+    static constexpr std::size_t readAhead = 16;
+    static constexpr unsigned char endMark = 0xFF;
+
+private:
+    // Where refill() takes its bytes from.
+    enum class source : std::uint8_t {
+        file,       // the file, through text mode
+        firstBytes, // the first read, which looks for the mark
+        utf16,      // UTF-16 from the file, turned into UTF-8
+        ended,      // nothing: the first read met the end of the file
+        failing,    // nothing: the first read met a read error
+    };
+
+    inputStream(platform::systemFile file, const stream::decodingPlan& plan) noexcept;
+
+    // The block for a file of `fileSize` bytes (-1 when unknown): a file
+    // known to be smaller than a block gets one just large enough.
+    static std::size_t blockSizeFor(std::int64_t fileSize) noexcept;
+    // Starts reading into `block` of `size` bytes: a full block, given back
+    // when the stream goes, or a smaller one in the stream's own allocation.
+    void useBlock(unsigned char* block, std::size_t size) noexcept;
+    // A small block that a read filled, or that its unread bytes fill, is
+    // replaced by a full one (the file has grown since it opened); false
+    // when that is needed and there is no memory.
+    bool growBlock(std::size_t kept) noexcept;
+    // Where the buffered bytes end, marked.
+    void setLimit(unsigned char* limit) noexcept
+    {
+        m_Limit = limit;
+        *limit = endMark;
+    }
+
+    wint_t getCharSlow() noexcept;
+    // getLine() from `taken` characters on, where the buffer ran out or a
+    // character needs decoding.
+    [[gnu::noinline]] bool getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken) noexcept;
+    // The character at m_Next, which is no character of its own, decoded.
+    wint_t decode() noexcept;
+    // Keeps the unread bytes, appends what the file has next. False when
+    // nothing was added (end of file or read error, indicator set).
+    bool refill() noexcept;
+    // refill() from a source other than the file's bytes.
+    [[gnu::noinline]] bool refillOther() noexcept;
+    // The first read: the mark, and the decoding it decides.
+    bool readFirstBytes() noexcept;
+    // refill() of a UTF-16 file.
+    bool refillUtf16() noexcept;
+    // Moves the unread bytes where refill() keeps them; the room after them.
+    std::size_t makeRoom() noexcept;
+    // A character beyond U+FFFF, `used` bytes at m_Next, where wchar_t is 16
+    // bits: its high surrogate first, its low one at the next read.
+    wint_t surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept;
+    wint_t fail(bool readError) noexcept;
+    // Copies the characters of their own from the buffer, at most `room`,
+    // stopping after a line feed; the count copied.
+    std::size_t copyDirect(wchar_t* out, std::size_t room) noexcept;
+
+    const unsigned char* m_Next = nullptr;
+    const unsigned char* m_Limit = nullptr;
+    // ownValueBelow(m_Decoding), kept for getChar().
+    unsigned m_OwnValueBelow = 0x80;
+    // What the buffer decodes by: resolved at the open, or by the mark.
+    stream::encoding m_Decoding = stream::encoding::utf8;
+    bool m_Eof = false;
+    bool m_Error = false;
+    source m_Source = source::firstBytes;
+    // The high surrogate of the character at m_Next has been given.
+    bool m_HighGiven = false;
+    // UTF-16: no more bytes to come from the file.
+    bool m_RawEnds = false;
+    // The marks that the first read looks for.
+    unsigned m_Marks = 0;
+    platform::systemFile m_File;
+    std::mbstate_t m_State{};
+    // UTF-16: the bytes read and not yet turned into UTF-8.
+    std::unique_ptr<unsigned char[]> m_Raw;
+    std::size_t m_RawNext = 0;
+    std::size_t m_RawLimit = 0;
+    // A full block (m_Capacity is blockSize) is the stream's to give back;
+    // a smaller one lies in the stream's own allocation.
+    unsigned char* m_Block = nullptr;
+    std::size_t m_Capacity = 0;
+    // The last read filled all the room it was given.
+    bool m_Filled = false;
+};
+
+} // namespace tokenfile

@@ -1,0 +1,19 @@
+#pragma once
+// The UTF-8 decoder of the stream: one character at a time.
+
+#include <cstddef>
+#include <cwchar>
+
+namespace tokenfile::stream {
+
+// Decodes the character whose UTF-8 form starts `bytes[0, available)`
+// (available >= 1): its length, with its value in `value`; 0 when the bytes
+// start no character (a byte that begins no sequence, an overlong form, a
+// surrogate, a value beyond U+10FFFF); -1 when the first byte begins a
+// sequence longer than the bytes available, whose other bytes are yet to be
+// seen. With `surrogates`, the three-byte form of a surrogate is taken as
+// that surrogate (the form the UTF-16 transcoder gives a lone one).
+std::ptrdiff_t decodeUtf8(const unsigned char* bytes, std::size_t available, char32_t& value,
+                          bool surrogates = false) noexcept;
+
+} // namespace tokenfile::stream
