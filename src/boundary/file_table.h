@@ -12,12 +12,12 @@
 // same record there for every handle that it may use, since a handle's slot
 // changes only by opening or closing that handle.
 
+#include "platform/lock.h"
 #include "readers/file_info.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace tokenfile {
@@ -108,7 +108,7 @@ private:
 
     std::atomic<const slotBlock*> m_Block{&emptyBlock};
     std::atomic<std::uint32_t> m_Size{0};
-    std::mutex m_Lock;
+    platform::systemLock m_Lock;
     std::vector<std::uint64_t> m_FreeSlots;
     std::vector<std::uint64_t> m_FreeWords;
 };

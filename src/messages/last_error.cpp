@@ -3,10 +3,10 @@
 #include "messages/last_error.h"
 #include "messages/wide_format.h"
 #include "messages/trace.h"
+#include "platform/lock.h"
 
 #include <cstdarg>
 #include <cwchar>
-#include <mutex>
 
 namespace tokenfile {
 
@@ -17,7 +17,7 @@ namespace {
 // Held while the message is written or copied, so that a message read is
 // always the whole of one message recorded. Only failing calls and
 // lastErrorMessage take it.
-std::mutex errorLock;
+platform::systemLock errorLock;
 
 } // namespace
 
@@ -25,7 +25,7 @@ void reportError(const wchar_t* format, ...) noexcept
 {
     std::va_list arguments;
     va_start(arguments, format);
-    const std::lock_guard<std::mutex> lock(errorLock);
+    const platform::lockHolder lock(errorLock);
     formatBounded(errorBuffer, errorLimit, format, arguments);
     va_end(arguments);
     // Under the lock, so that the trace quotes this call's message.
@@ -42,7 +42,7 @@ void copyLastError(wchar_t* destination) noexcept
 {
     // What wcsncpy with a count of 255 does, written out so that the
     // sanitizers check every store into the host's buffer.
-    const std::lock_guard<std::mutex> lock(errorLock);
+    const platform::lockHolder lock(errorLock);
     std::size_t copied = 0;
     for (; copied < copiedLength && errorBuffer[copied] != L'\0'; ++copied) {
         destination[copied] = errorBuffer[copied];

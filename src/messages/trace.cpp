@@ -2,10 +2,10 @@
 
 #include "messages/trace.h"
 #include "platform/file_access.h"
+#include "platform/lock.h"
 #include "messages/wide_format.h"
 
 #include <cstdarg>
-#include <mutex>
 #include <string>
 
 namespace tokenfile {
@@ -16,7 +16,7 @@ namespace {
 
 // One line at a time into the file: threads that trace at once never
 // interleave their lines. Formatting needs no lock and happens before it.
-std::mutex traceLock;
+platform::systemLock traceLock;
 
 } // namespace
 
@@ -35,7 +35,7 @@ void writeTraceLine(const wchar_t* format, ...) noexcept
     }
     va_end(arguments);
     if (!line.empty()) {
-        const std::lock_guard<std::mutex> lock(traceLock);
+        const platform::lockHolder lock(traceLock);
         platform::appendText(traceFileName, line.c_str());
     }
 }
