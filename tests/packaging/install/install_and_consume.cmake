@@ -19,7 +19,8 @@
 #                 that the shared build installs beside the shared one
 #   removal       install the .debs into a scratch root with its own dpkg
 #                 database, remove them with dpkg -r and find nothing left
-#   lintian       run lintian on the .debs; fails on errors and warnings
+#   lintian       run lintian on the .debs; fails on errors, warnings and
+#                 any hardening tag
 # Other variables: BUILD_DIR, SOURCE_DIR, CONFIG, WORK_DIR, CONSUMERS_DIR, LIBDIR,
 # INCLUDEDIR, MULTIARCH, VERSION, SOVERSION, GENERATOR, MAKE_PROGRAM,
 # C_COMPILER, CXX_COMPILER, GNU_MAKE, PKG_CONFIG, DPKG_DEB, LINTIAN.
@@ -408,10 +409,12 @@ elseif(STEP STREQUAL "lintian")
     if(NOT count EQUAL 3)
         message(FATAL_ERROR "expected three .debs, found '${debs}'")
     endif()
-    execute_process(COMMAND ${LINTIAN} --fail-on error,warning --pedantic ${debs}
+    # --display-info: the hardening tags (no -z now, no fortified calls, no
+    # stack protector) are of the info level.
+    execute_process(COMMAND ${LINTIAN} --fail-on error,warning --pedantic --display-info ${debs}
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     message("${output}")
-    if(NOT result EQUAL 0 OR output MATCHES "(^|\n)[EW]: ")
+    if(NOT result EQUAL 0 OR output MATCHES "(^|\n)[EW]: " OR output MATCHES "hardening-")
         message(FATAL_ERROR "lintian failed (${result}) on ${debs}")
     endif()
 
