@@ -3,7 +3,11 @@
 #   - the build's own folders leave the binaries: the source folder is
 #     written ".", as Debian's builds write theirs, and so is the build
 #     folder (the later map wins where the build folder lies inside the
-#     sources); gdb finds the sources with `directory <source folder>`
+#     sources); gdb finds the sources with `directory <source folder>`.
+#     GCC 12 leaves the assembler to name the compile's folder in the line
+#     table of a fat link-time object, so GNU as is told the map too
+#   - dlltool names the members of an import library after the path it
+#     writes, so it writes in its folder (src/CMakeLists.txt)
 #   - the PE header's link time is left zero
 #   - the times inside the packages (the .deb's changelog, the archives'
 #     entries, the wheel's) are SOURCE_DATE_EPOCH, which
@@ -17,6 +21,9 @@ function(tokenfile_reproducible target)
     endif()
     set(maps "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
     target_compile_options(${target} PRIVATE ${maps})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE "-Wa,--debug-prefix-map,${PROJECT_BINARY_DIR}=.")
+    endif()
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "SHARED_LIBRARY")
         return()

@@ -1,6 +1,7 @@
 /*
  * A host that loads tokenfile at run time, as a program written in another
- * language would, and reads a file with all three readers.
+ * language would, reads a file with all three readers, and opens it once
+ * more in an encoding it names: every call of the library, once each.
  *
  * Usage: tokenfile_example FILE
  *
@@ -39,9 +40,10 @@
 #define CALL
 #endif
 
-/* The six calls, as the host finds them by name. */
+/* The calls, as the host finds them by name. */
 struct tokenfile {
     int32_t(CALL *openFileHandle)(const wchar_t *fileName, int32_t *handle);
+    int32_t(CALL *openFileHandleWithEncoding)(const wchar_t *fileName, const wchar_t *encoding, int32_t *handle);
     int32_t(CALL *closeFileHandle)(int32_t handle);
     int32_t(CALL *getLine)(int32_t handle, wchar_t *buffer, int32_t size);
     int32_t(CALL *getInt)(int32_t handle, int32_t *value);
@@ -118,6 +120,7 @@ static int loadTokenfile(struct tokenfile *api)
     }
     /* The library stays loaded until the program ends. */
     FIND(library, api, openFileHandle);
+    FIND(library, api, openFileHandleWithEncoding);
     FIND(library, api, closeFileHandle);
     FIND(library, api, getLine);
     FIND(library, api, getInt);
@@ -211,6 +214,26 @@ static void readLines(const struct tokenfile *api, int32_t handle)
     printf("end of file after %d more line(s)\n", count);
 }
 
+/* Opens the file again, naming its encoding instead of leaving it to a
+ * byte-order mark and the platform, and prints its first line. The first
+ * handle is still open, so this one is the next free number. */
+static int readTitleAgain(const struct tokenfile *api, const wchar_t *name)
+{
+    int32_t handle = -1;
+    if (!api->openFileHandleWithEncoding(name, L"utf-8", &handle)) {
+        return failed(api, "openFileHandleWithEncoding");
+    }
+    wchar_t title[lineRoom];
+    printf("opened again as utf-8, handle %d: ", (int)handle);
+    if (api->getLine(handle, title, lineRoom) && !printPiece(title)) {
+        printf("\n");
+    }
+    if (!api->closeFileHandle(handle)) {
+        return failed(api, "closeFileHandle");
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     /* The name in argv is in the locale's multibyte encoding (UTF-8 on most
@@ -256,6 +279,7 @@ int main(int argc, char **argv)
     }
     if (status == 0) {
         readLines(&api, handle);
+        status = readTitleAgain(&api, name);
     }
     if (!api.closeFileHandle(handle)) {
         return failed(&api, "closeFileHandle");
