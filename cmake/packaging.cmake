@@ -46,10 +46,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 # The install tree's documents; the .debs put their own (copyright,
 # changelog) in their place, and the Windows kit places its own.
+# The README's pages (doc/*.md) go beside it, so that its links hold.
 if(NOT WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT Documentation)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc
+        COMPONENT Documentation FILES_MATCHING PATTERN "*.md" PATTERN "man" EXCLUDE)
 endif()
 
 if(WIN32 AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)

@@ -10,7 +10,7 @@
 #   lib/tokenfile.def         the module definition file, for other toolchains:
 #                             a plain `dlltool -d` makes an import library
 #                             from it (cmake/export_files.cmake)
-#   LICENSE, README.md, CHANGELOG.md
+#   LICENSE, README.md, CHANGELOG.md, doc/*.md (the README's pages)
 # packaging.cmake includes this file for Windows builds, before include(CPack).
 # A static build (BUILD_SHARED_LIBS=OFF) ships the library and the header
 # without the DLL's parts.
@@ -20,6 +20,8 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/README.md
     ${PROJECT_SOURCE_DIR}/CHANGELOG.md
     DESTINATION . COMPONENT Runtime)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/ DESTINATION doc COMPONENT Runtime
+    FILES_MATCHING PATTERN "*.md" PATTERN "man" EXCLUDE)
 
 if(TOKENFILE_SHARED)
     # The MSVC import library is made from the module definition file, so

@@ -122,6 +122,9 @@ endfunction()
 # What every install tree holds beside the libraries: the documents, the
 # manual pages (one a call) and the examples' sources.
 set(documents share/doc/tokenfile/LICENSE share/doc/tokenfile/README.md share/doc/tokenfile/CHANGELOG.md)
+file(GLOB pages RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/doc/*.md")
+list(TRANSFORM pages PREPEND share/doc/tokenfile/)
+list(APPEND documents ${pages})
 include("${SOURCE_DIR}/cmake/exports.cmake")
 set(man_pages share/man/man3/tokenfile.3)
 foreach(call IN LISTS TOKENFILE_EXPORTS)
@@ -191,6 +194,15 @@ elseif(STEP STREQUAL "find_package")
 
 elseif(STEP STREQUAL "static_shared")
     consume_static_library(static_shared "${prefix}" "${prefix}/${LIBDIR}/pkgconfig" "${root}")
+    # The C library shared and ours static, as the README's Makefile says:
+    # beside the shared library, -ltokenfile is the shared one, so the
+    # archive goes by its name. It runs with no path to the shared one.
+    consume_with_pkg_config(static_shared_libc "${prefix}/${LIBDIR}/pkgconfig" "${root}" ""
+        "LDLIBS=-L${prefix}/${LIBDIR} -l:libtokenfile.a -lstdc++ -lm")
+    execute_process(COMMAND readelf -d "${WORK_DIR}/static_shared_libc_build/consumer" OUTPUT_VARIABLE dynamic)
+    if(dynamic MATCHES "libtokenfile" OR NOT dynamic MATCHES "libc\\.so")
+        message(FATAL_ERROR "the consumer does not link libtokenfile.a beside a shared C library:\n${dynamic}")
+    endif()
 
 elseif(STEP STREQUAL "subproject")
     # A parent's setting of the switch never makes our warnings its errors.

@@ -100,6 +100,10 @@ if(STEP STREQUAL "package")
         lib/pkgconfig/tokenfile.pc
         lib/tokenfile.def
         lib/tokenfile.lib)
+    # The README's pages.
+    file(GLOB pages RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/doc/*.md")
+    list(APPEND expected_files ${pages})
+    list(SORT expected_files)
     if(NOT files STREQUAL expected_files)
         list(JOIN files "\n  " got)
         list(JOIN expected_files "\n  " want)
