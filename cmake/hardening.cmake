@@ -1,7 +1,8 @@
 # Hardening of the library as Debian hardens its own (dpkg-buildflags with
 # hardening=+all), applied to the library's code and its shared library by
-# tokenfile_harden(). The readers' hot loops keep no arrays on the stack, so
-# the stack protector's canary lands on the open and error paths only; the
+# tokenfile_harden(). The stack protector's canary costs a store and a
+# compare in the calls that keep a small array on the stack (getDouble's
+# kept digits, the open and message paths), none in the readers' loops; the
 # benchmark compares the readers before and after (bench/README.md).
 #   compile  _FORTIFY_SOURCE=3: checked copies where the compiler can tell
 #            the destination's size, also one known only at run time (level
