@@ -1,5 +1,5 @@
 # Builds of one commit give the same files wherever and whenever they run
-# (tests/packaging/reproducible_builds.cmake builds twice and compares):
+# (cmake/checks/check_reproducible_builds.cmake builds twice and compares):
 #   - the build's own folders leave the binaries: the source folder is
 #     written ".", as Debian's builds write theirs, and so is the build
 #     folder (the later map wins where the build folder lies inside the

@@ -8,7 +8,9 @@
 # goes in whole.
 # cmake -DPYTHON=... -DPACKAGE=... -DVENV=... -DTESTS=... [-DSOURCES=...] -P install_and_test.cmake
 
-function(run what)
+# Unlike run() of cmake/run.cmake, each step's output goes into the test's
+# log, and a failure names the step.
+function(run_step what)
     execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${VENV}" RESULT_VARIABLE failed
         OUTPUT_VARIABLE output ERROR_VARIABLE output)
     message("${output}")
@@ -32,7 +34,7 @@ set(pip ${CMAKE_COMMAND} -E env PIP_DISABLE_PIP_VERSION_CHECK=1 "${bin}/pip" ins
 
 file(REMOVE_RECURSE "${VENV}")
 file(MAKE_DIRECTORY "${VENV}")
-run("creating the environment" "${PYTHON}" -m venv --system-site-packages "${VENV}")
+run_step("creating the environment" "${PYTHON}" -m venv --system-site-packages "${VENV}")
 # Offline: the build backend is the system's, nothing comes from an index.
 if(DEFINED SOURCES)
     execute_process(COMMAND ${pip} "${SOURCES}" WORKING_DIRECTORY "${VENV}"
@@ -52,10 +54,10 @@ if(DEFINED SOURCES)
         message(FATAL_ERROR "pip install left build output in the sources: ${left}")
     endif()
 endif()
-run("pip install" ${pip} "${wheel}")
+run_step("pip install" ${pip} "${wheel}")
 # Started in the environment's folder, away from the sources, Python finds
 # only the installed copy; make sure of it.
-run("importing the installed copy" ${CMAKE_COMMAND} -E env ${library_variable} "${bin}/python" -B -c
+run_step("importing the installed copy" ${CMAKE_COMMAND} -E env ${library_variable} "${bin}/python" -B -c
     "import sys, tokenfile; print('testing', tokenfile.__file__); sys.exit(not tokenfile.__file__.startswith(sys.prefix))")
-run("the suite against the installed copy" ${CMAKE_COMMAND} -E env ${library_variable}
+run_step("the suite against the installed copy" ${CMAKE_COMMAND} -E env ${library_variable}
     "${bin}/python" -B -m unittest discover -v -s "${TESTS}" -t "${TESTS}")

@@ -8,7 +8,8 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
+# run() of cmake/run.cmake, in the source folder, where the presets are.
+function(run_in_sources)
     execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE result
         OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
@@ -38,8 +39,8 @@ foreach(preset IN LISTS presets)
     set(first "${SOURCE_DIR}/${folder_${preset}}")
     set(second "${WORK_DIR}/${preset}")
     foreach(build IN ITEMS "${first}" "${second}")
-        run("${CMAKE_COMMAND}" --preset ${preset} -B "${build}")
-        run("${CMAKE_COMMAND}" --build "${build}" --parallel 8 --target ${targets_${preset}})
+        run_in_sources("${CMAKE_COMMAND}" --preset ${preset} -B "${build}")
+        run_in_sources("${CMAKE_COMMAND}" --build "${build}" --parallel 8 --target ${targets_${preset}})
     endforeach()
     foreach(pattern IN LISTS files_${preset})
         file(GLOB made RELATIVE "${first}" "${first}/${pattern}")
