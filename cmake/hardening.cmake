@@ -6,9 +6,8 @@
 # benchmark compares the readers before and after (bench/README.md).
 #   compile  _FORTIFY_SOURCE=3: checked copies where the compiler can tell
 #            the destination's size, also one known only at run time (level
-#            2 finds no such copy in the library, and lintian then reports
-#            hardening-no-fortify-functions); it needs the optimizer, so
-#            Debug builds go without. -fstack-protector-strong
+#            2 finds no such copy in the library); it needs the optimizer,
+#            so Debug builds go without. -fstack-protector-strong
 #   ELF      -z relro -z now: the relocations done at load time, then the
 #            table made read-only
 #   PE       --dynamicbase --nxcompat (and --high-entropy-va on 64-bit):

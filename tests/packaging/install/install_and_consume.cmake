@@ -20,7 +20,7 @@
 #   removal       install the .debs into a scratch root with its own dpkg
 #                 database, remove them with dpkg -r and find nothing left
 #   lintian       run lintian on the .debs; fails on errors, warnings and
-#                 any hardening tag
+#                 the hardening tags (of no fortified calls only without one)
 # Other variables: BUILD_DIR, SOURCE_DIR, CONFIG, WORK_DIR, CONSUMERS_DIR, LIBDIR,
 # INCLUDEDIR, MULTIARCH, VERSION, SOVERSION, GENERATOR, MAKE_PROGRAM,
 # C_COMPILER, CXX_COMPILER, GNU_MAKE, PKG_CONFIG, DPKG_DEB, LINTIAN.
@@ -421,13 +421,29 @@ elseif(STEP STREQUAL "lintian")
     if(NOT count EQUAL 3)
         message(FATAL_ERROR "expected three .debs, found '${debs}'")
     endif()
-    # --display-info: the hardening tags (no -z now, no fortified calls, no
-    # stack protector) are of the info level.
+    # --display-info: the hardening tags (no -z now, no relro, no fortified
+    # calls) are of the info level.
     execute_process(COMMAND ${LINTIAN} --fail-on error,warning --pedantic --display-info ${debs}
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     message("${output}")
-    if(NOT result EQUAL 0 OR output MATCHES "(^|\n)[EW]: " OR output MATCHES "hardening-")
+    # hardening-no-fortify-functions counts only the checked calls of a list
+    # of its own: the library's one call in that list, read(), fills a block
+    # whose size the compiler cannot see, and the copy that _FORTIFY_SOURCE=3
+    # does check (wmemcpy) is not in the list. The tag is let pass when the
+    # library shows that it was built fortified: it imports a __*_chk call
+    # beside the stack protector's.
+    string(REGEX MATCHALL "(^|\n)I: [^\n]*hardening-[^\n]*" hardening "${output}")
+    list(FILTER hardening EXCLUDE REGEX "hardening-no-fortify-functions")
+    if(NOT result EQUAL 0 OR output MATCHES "(^|\n)[EW]: " OR hardening)
         message(FATAL_ERROR "lintian failed (${result}) on ${debs}")
+    endif()
+    if(output MATCHES "hardening-no-fortify-functions")
+        file(GLOB library "${package_build}/src/libtokenfile.so.*.*.*")
+        execute_process(COMMAND nm -D --undefined-only ${library} OUTPUT_VARIABLE imports COMMAND_ERROR_IS_FATAL ANY)
+        string(REGEX REPLACE "__stack_chk_fail" "" imports "${imports}")
+        if(NOT imports MATCHES "__[a-z_]+_chk@")
+            message(FATAL_ERROR "${library} calls no checked function: not built with _FORTIFY_SOURCE")
+        endif()
     endif()
 
 else()
