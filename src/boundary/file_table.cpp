@@ -4,11 +4,14 @@
 #include "messages/last_error.h"
 #include "messages/messages.h"
 #include "messages/trace.h"
+#include "platform/file_access.h"
+#include "stream/utf8.h"
 
 #include <bit>
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace tokenfile {
 
@@ -155,7 +158,8 @@ void handleTable::clear() noexcept
     std::vector<std::uint64_t>().swap(m_FreeWords);
 }
 
-openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const* encoding) noexcept
+openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const* encoding,
+                     const char* nameBytes) noexcept
 {
     const wchar_t* name = fileName != nullptr ? fileName : L"";
     const wchar_t* encodingName = encoding != nullptr && *encoding != nullptr ? *encoding : L"";
@@ -164,9 +168,11 @@ openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* co
     std::unique_ptr<inputStream> stream;
     auto failure = inputStream::openFailure::cannotOpen;
     if (handle != nullptr && known) {
-        stream = inputStream::open(name, &failure, plan);
+        stream = inputStream::open(name, &failure, plan, nameBytes);
     }
-    if (encoding == nullptr) {
+    if (nameBytes != nullptr) {
+        traceMessage(traceFormats::openUtf8Entry, name, encodingName);
+    } else if (encoding == nullptr) {
         traceMessage(traceFormats::openEntry, name);
     } else {
         traceMessage(traceFormats::openWithEncodingEntry, name, encodingName);
@@ -195,6 +201,30 @@ openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* co
         reportError(messages::cannotCreateRecord);
         return openOutcome::failed;
     }
+}
+
+openOutcome openFileUtf8(const char* fileName, int32_t* handle, const char* encoding) noexcept
+{
+    const char* bytes = fileName != nullptr ? fileName : "";
+    std::wstring name;
+    std::wstring encodingName;
+    bool nameIsUtf8 = false;
+    try {
+        // The wide text for the record, the messages and the trace, and on
+        // Windows for the system.
+        nameIsUtf8 = stream::widenUtf8(bytes, name);
+        stream::widenUtf8(encoding != nullptr ? encoding : "", encodingName);
+    } catch (...) {
+        reportError(messages::cannotCreateRecord);
+        return openOutcome::failed;
+    }
+    if (!nameIsUtf8 && platform::namesAreText()) {
+        traceMessage(traceFormats::openUtf8Entry, name.c_str(), encodingName.c_str());
+        reportError(messages::nameNotUtf8, name.c_str());
+        return openOutcome::badName;
+    }
+    const wchar_t* const encodingText = encodingName.c_str();
+    return openFile(name.c_str(), handle, &encodingText, bytes);
 }
 
 int32_t closeFile(int32_t handle) noexcept

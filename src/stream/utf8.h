@@ -1,8 +1,10 @@
 #pragma once
-// The UTF-8 decoder of the stream: one character at a time.
+// The UTF-8 decoder of the stream, one character at a time, and of the
+// strings that hosts give as UTF-8.
 
 #include <cstddef>
 #include <cwchar>
+#include <string>
 
 namespace tokenfile::stream {
 
@@ -15,5 +17,13 @@ namespace tokenfile::stream {
 // that surrogate (the form the UTF-16 transcoder gives a lone one).
 std::ptrdiff_t decodeUtf8(const unsigned char* bytes, std::size_t available, char32_t& value,
                           bool surrogates = false) noexcept;
+
+// Appends the wide text of the UTF-8 string `text` to `out`: each character
+// as decodeUtf8() takes it (a surrogate pair where wchar_t is 16 bits), and
+// each byte that starts no character as the lone surrogate U+DC80 to U+DCFF
+// of its value, as Python's surrogateescape takes it, so that
+// platform::putNameBytes() gives the same bytes back. False when `text` held
+// such a byte. May throw std::bad_alloc.
+bool widenUtf8(const char* text, std::wstring& out);
 
 } // namespace tokenfile::stream
