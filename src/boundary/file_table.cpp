@@ -10,8 +10,8 @@
 #include <bit>
 #include <limits>
 #include <memory>
+#include <cstring>
 #include <new>
-#include <string>
 
 namespace tokenfile {
 
@@ -206,25 +206,24 @@ openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* co
 openOutcome openFileUtf8(const char* fileName, int32_t* handle, const char* encoding) noexcept
 {
     const char* bytes = fileName != nullptr ? fileName : "";
-    std::wstring name;
-    std::wstring encodingName;
-    bool nameIsUtf8 = false;
-    try {
-        // The wide text for the record, the messages and the trace, and on
-        // Windows for the system.
-        nameIsUtf8 = stream::widenUtf8(bytes, name);
-        stream::widenUtf8(encoding != nullptr ? encoding : "", encodingName);
-    } catch (...) {
+    const char* encodingBytes = encoding != nullptr ? encoding : "";
+    // The wide text for the record, the messages and the trace, and on
+    // Windows for the system.
+    const std::unique_ptr<wchar_t[]> name(new (std::nothrow) wchar_t[std::strlen(bytes) + 1]);
+    const std::unique_ptr<wchar_t[]> encodingName(new (std::nothrow) wchar_t[std::strlen(encodingBytes) + 1]);
+    if (!name || !encodingName) {
         reportError(messages::cannotCreateRecord);
         return openOutcome::failed;
     }
+    const bool nameIsUtf8 = stream::widenUtf8(bytes, name.get());
+    stream::widenUtf8(encodingBytes, encodingName.get());
     if (!nameIsUtf8 && platform::namesAreText()) {
-        traceMessage(traceFormats::openUtf8Entry, name.c_str(), encodingName.c_str());
-        reportError(messages::nameNotUtf8, name.c_str());
+        traceMessage(traceFormats::openUtf8Entry, name.get(), encodingName.get());
+        reportError(messages::nameNotUtf8, name.get());
         return openOutcome::badName;
     }
-    const wchar_t* const encodingText = encodingName.c_str();
-    return openFile(name.c_str(), handle, &encodingText, bytes);
+    const wchar_t* const encodingText = encodingName.get();
+    return openFile(name.get(), handle, &encodingText, bytes);
 }
 
 int32_t closeFile(int32_t handle) noexcept

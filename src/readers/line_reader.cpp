@@ -6,7 +6,9 @@
 #include "messages/trace.h"
 #include "stream/utf8.h"
 
-#include <string>
+#include <cstring>
+#include <memory>
+#include <new>
 
 namespace tokenfile {
 
@@ -65,12 +67,10 @@ int32_t fileInfo::getLineUtf8(char* buffer, int32_t size) noexcept
     traceMessage(traceFormats::lineReaderUtf8Entry, size);
     const int32_t result = readLineUtf8(*m_File, buffer, size);
     if (result == 1) {
-        try {
-            std::wstring text;
-            stream::widenUtf8(buffer, text);
-            traceMessage(traceFormats::lineRead, text.c_str());
-        } catch (...) {
-            // No memory for the trace's copy: the line goes untraced.
+        // Without memory for the trace's copy the line goes untraced.
+        if (const std::unique_ptr<wchar_t[]> text{new (std::nothrow) wchar_t[std::strlen(buffer) + 1]}) {
+            stream::widenUtf8(buffer, text.get());
+            traceMessage(traceFormats::lineRead, text.get());
         }
     }
     return result;

@@ -59,7 +59,7 @@ std::ptrdiff_t decodeUtf8(const unsigned char* bytes, std::size_t available, cha
     return static_cast<std::ptrdiff_t>(length);
 }
 
-bool widenUtf8(const char* text, std::wstring& out)
+bool widenUtf8(const char* text, wchar_t* out) noexcept
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const std::size_t length = std::strlen(text);
@@ -68,17 +68,19 @@ bool widenUtf8(const char* text, std::wstring& out)
         char32_t value = 0;
         const std::ptrdiff_t used = decodeUtf8(bytes + at, length - at, value);
         if (used <= 0) {
-            out += static_cast<wchar_t>(0xDC00 + bytes[at++]);
+            *out++ = static_cast<wchar_t>(0xDC00 + bytes[at++]);
             whole = false;
-        } else if (sizeof(wchar_t) == 2 && value > 0xFFFF) {
-            out += static_cast<wchar_t>(platform::highSurrogateOf(value));
-            out += static_cast<wchar_t>(platform::lowSurrogateOf(value));
-            at += static_cast<std::size_t>(used);
+            continue;
+        }
+        at += static_cast<std::size_t>(used);
+        if (sizeof(wchar_t) == 2 && value > 0xFFFF) {
+            *out++ = static_cast<wchar_t>(platform::highSurrogateOf(value));
+            *out++ = static_cast<wchar_t>(platform::lowSurrogateOf(value));
         } else {
-            out += static_cast<wchar_t>(value);
-            at += static_cast<std::size_t>(used);
+            *out++ = static_cast<wchar_t>(value);
         }
     }
+    *out = L'\0';
     return whole;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cwchar>
-#include <string>
 
 namespace tokenfile::stream {
 
@@ -18,12 +17,14 @@ namespace tokenfile::stream {
 std::ptrdiff_t decodeUtf8(const unsigned char* bytes, std::size_t available, char32_t& value,
                           bool surrogates = false) noexcept;
 
-// Appends the wide text of the UTF-8 string `text` to `out`: each character
-// as decodeUtf8() takes it (a surrogate pair where wchar_t is 16 bits), and
-// each byte that starts no character as the lone surrogate U+DC80 to U+DCFF
-// of its value, as Python's surrogateescape takes it, so that
-// platform::putNameBytes() gives the same bytes back. False when `text` held
-// such a byte. May throw std::bad_alloc.
-bool widenUtf8(const char* text, std::wstring& out);
+// Writes the wide text of the UTF-8 string `text` to `out`, which has room
+// for std::strlen(text) + 1 units (no more are ever needed), terminated:
+// each character as decodeUtf8() takes it (a surrogate pair where wchar_t is
+// 16 bits), and each byte that starts no character as the lone surrogate
+// U+DC80 to U+DCFF of its value, as Python's surrogateescape takes it, so
+// that platform::putNameBytes() gives the same bytes back. False when `text`
+// held such a byte. No std::wstring here: its out-of-line members, made in
+// our objects, clash with the C++ runtime's own in the static library.
+bool widenUtf8(const char* text, wchar_t* out) noexcept;
 
 } // namespace tokenfile::stream

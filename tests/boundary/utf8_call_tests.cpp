@@ -278,7 +278,7 @@ TEST(Utf8Calls, SizeOneTakesNothingAndTheEndAndReadErrorsRecordNothing)
     const std::string name = utf8Name(dir, "bad.txt");
     dir.write("bad.txt", "\xC3\xA9\nok\xFFrest\n");
     int32_t handle = -1;
-    ASSERT_EQ(openFileHandleUtf8(name.c_str(), "", &handle), 1);
+    ASSERT_EQ(openFileHandleUtf8(name.c_str(), "utf-8", &handle), 1);
     guardedBuffer one(1);
     EXPECT_EQ(getLineUtf8(handle, one.data(), one.size()), 1);
     EXPECT_EQ(one.text(), "");
