@@ -264,8 +264,9 @@ TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessage(wchar_t *destination);
  * failures and system reasons. A null or empty `encoding` is
  * openFileHandle() exactly. On POSIX the bytes of `fileName` go to the
  * system as they are, so every file can be named, UTF-8 or not; in the
- * messages a byte that is not UTF-8 stands as the lone surrogate
- * U+DC80..U+DCFF of its value, as Python's os.fsdecode() gives it. On
+ * message that lastErrorMessage() gives, a byte that is not UTF-8 stands as
+ * the lone surrogate U+DC80..U+DCFF of its value, as Python's os.fsdecode()
+ * gives it, and lastErrorMessageUtf8() gives the byte itself. On
  * Windows the name is converted to UTF-16 for CreateFileW(), and a name
  * that is not UTF-8 opens nothing. Since 1.2.0.
  *
