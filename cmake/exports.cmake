@@ -59,3 +59,9 @@ tokenfile_export(getInt                     SINCE 1.0.0 ARGUMENT_BYTES 8)
 tokenfile_export(getDouble                  SINCE 1.0.0 ARGUMENT_BYTES 8)
 tokenfile_export(lastErrorMessage           SINCE 1.0.0 ARGUMENT_BYTES 4)
 tokenfile_export(openFileHandleWithEncoding SINCE 1.1.0 ARGUMENT_BYTES 12 NODE TOKENFILE_1.1)
+
+# The UTF-8 calls, for hosts whose strings are bytes or whose wchar_t is not the library's.
+tokenfile_export_node(TOKENFILE_1.2 SINCE 1.2.0)
+tokenfile_export(openFileHandleUtf8         SINCE 1.2.0 ARGUMENT_BYTES 12 NODE TOKENFILE_1.2)
+tokenfile_export(getLineUtf8                SINCE 1.2.0 ARGUMENT_BYTES 12 NODE TOKENFILE_1.2)
+tokenfile_export(lastErrorMessageUtf8       SINCE 1.2.0 ARGUMENT_BYTES 8 NODE TOKENFILE_1.2)

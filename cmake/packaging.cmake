@@ -6,6 +6,8 @@
 #            -DCMAKE_INSTALL_PREFIX=/usr (the `package` preset) where
 #            dpkg-shlibdeps (dpkg-dev) computes their Depends.
 #   Windows: cmake/packaging_windows.cmake adds the win64 or win32 zip.
+#   Linux, too: the bindings' npm tarball and .nupkg
+#            (cmake/packaging_bindings.cmake).
 # Needs the install rules (TOKENFILE_INSTALL).
 
 set(CPACK_PACKAGE_NAME tokenfile)
@@ -53,6 +55,11 @@ if(NOT WIN32)
         COMPONENT Documentation)
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc
         COMPONENT Documentation FILES_MATCHING PATTERN "*.md" PATTERN "man" EXCLUDE)
+endif()
+
+# The bindings' packages, from the Linux build.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    include(${CMAKE_CURRENT_LIST_DIR}/packaging_bindings.cmake)
 endif()
 
 if(WIN32 AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)

@@ -1,7 +1,8 @@
 /*
  * A host that loads tokenfile at run time, as a program written in another
- * language would, reads a file with all three readers, and opens it once
- * more in an encoding it names: every call of the library, once each.
+ * language would, reads a file with all three readers, opens it once more in
+ * an encoding it names, and once more by its name's bytes with the UTF-8
+ * calls: every call of the library.
  *
  * Usage: tokenfile_example FILE
  *
@@ -49,6 +50,9 @@ struct tokenfile {
     int32_t(CALL *getInt)(int32_t handle, int32_t *value);
     int32_t(CALL *getDouble)(int32_t handle, double *value);
     int32_t(CALL *lastErrorMessage)(wchar_t *destination);
+    int32_t(CALL *openFileHandleUtf8)(const char *fileName, const char *encoding, int32_t *handle);
+    int32_t(CALL *getLineUtf8)(int32_t handle, char *buffer, int32_t size);
+    int32_t(CALL *lastErrorMessageUtf8)(char *buffer, int32_t size);
 };
 
 /* lastErrorMessage always writes 255 characters and needs no more room. */
@@ -126,6 +130,9 @@ static int loadTokenfile(struct tokenfile *api)
     FIND(library, api, getInt);
     FIND(library, api, getDouble);
     FIND(library, api, lastErrorMessage);
+    FIND(library, api, openFileHandleUtf8);
+    FIND(library, api, getLineUtf8);
+    FIND(library, api, lastErrorMessageUtf8);
     return 1;
 }
 
@@ -234,6 +241,27 @@ static int readTitleAgain(const struct tokenfile *api, const wchar_t *name)
     return 0;
 }
 
+/* The same with the UTF-8 calls, which take the name as the bytes argv gave
+ * (on POSIX they go to the system as they are) and give the line and the
+ * message as UTF-8 bytes, whatever the platform's wchar_t. */
+static int readTitleAsUtf8(const struct tokenfile *api, const char *name)
+{
+    char text[lineRoom];
+    int32_t handle = -1;
+    if (!api->openFileHandleUtf8(name, "utf-8", &handle)) {
+        api->lastErrorMessageUtf8(text, (int32_t)sizeof text);
+        printf("openFileHandleUtf8 failed: %s", text);
+        return 1;
+    }
+    printf("opened again by its UTF-8 name, handle %d: ", (int)handle);
+    if (api->getLineUtf8(handle, text, (int32_t)sizeof text)) {
+        size_t length = strlen(text);
+        printf("%s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
+    }
+    api->closeFileHandle(handle);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     /* The name in argv is in the locale's multibyte encoding (UTF-8 on most
@@ -280,6 +308,9 @@ int main(int argc, char **argv)
     if (status == 0) {
         readLines(&api, handle);
         status = readTitleAgain(&api, name);
+    }
+    if (status == 0) {
+        status = readTitleAsUtf8(&api, argv[1]);
     }
     if (!api.closeFileHandle(handle)) {
         return failed(&api, "closeFileHandle");

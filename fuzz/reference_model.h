@@ -1,5 +1,5 @@
 #pragma once
-// A plain model of the seven calls, kept apart from the library's code: the
+// A plain model of the calls, kept apart from the library's code: the
 // file's characters as each encoding decodes them, a vector of slots, and
 // the reading rules written out one step at a time. The fuzz target runs it beside the
 // library and compares every answer.
@@ -46,6 +46,14 @@ public:
     int32_t getDouble(int32_t handle, double* value);
     int32_t lastErrorMessage(wchar_t* destination) const;
 
+    // The UTF-8 calls. The model takes names as the wide text that the
+    // library shows them by, as for the wide open; `taken` receives the
+    // number of bytes placed before the terminator.
+    int32_t openFileHandleUtf8(const std::wstring& shownName, const std::wstring& shownEncoding,
+                               std::optional<encoding> how, bool opens, int32_t* handle);
+    int32_t getLineUtf8(int32_t handle, char* buffer, int32_t size, int32_t* taken);
+    int32_t lastErrorMessageUtf8(char* buffer, int32_t size) const;
+
     const std::wstring& message() const { return m_Message; }
     std::size_t slotCount() const { return m_Slots.size(); }
     std::size_t openCount() const;
@@ -60,6 +68,9 @@ private:
 
     // One character, or nothing once the end or an error has been met.
     std::optional<char32_t> take(reader& r) const;
+    // The character take() would give, left in place; meeting the end or an
+    // error is as take() meets it.
+    std::optional<char32_t> peek(reader& r) const;
     reader* check(int32_t handle, const wchar_t* operation);
     void record(std::wstring text);
 

@@ -4,10 +4,13 @@
 #include "messages/last_error.h"
 #include "messages/messages.h"
 #include "messages/trace.h"
+#include "platform/file_access.h"
+#include "stream/utf8.h"
 
 #include <bit>
 #include <limits>
 #include <memory>
+#include <cstring>
 #include <new>
 
 namespace tokenfile {
@@ -155,7 +158,8 @@ void handleTable::clear() noexcept
     std::vector<std::uint64_t>().swap(m_FreeWords);
 }
 
-openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const* encoding) noexcept
+openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const* encoding,
+                     const char* nameBytes) noexcept
 {
     const wchar_t* name = fileName != nullptr ? fileName : L"";
     const wchar_t* encodingName = encoding != nullptr && *encoding != nullptr ? *encoding : L"";
@@ -164,9 +168,11 @@ openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* co
     std::unique_ptr<inputStream> stream;
     auto failure = inputStream::openFailure::cannotOpen;
     if (handle != nullptr && known) {
-        stream = inputStream::open(name, &failure, plan);
+        stream = inputStream::open(name, &failure, plan, nameBytes);
     }
-    if (encoding == nullptr) {
+    if (nameBytes != nullptr) {
+        traceMessage(traceFormats::openUtf8Entry, name, encodingName);
+    } else if (encoding == nullptr) {
         traceMessage(traceFormats::openEntry, name);
     } else {
         traceMessage(traceFormats::openWithEncodingEntry, name, encodingName);
@@ -195,6 +201,29 @@ openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* co
         reportError(messages::cannotCreateRecord);
         return openOutcome::failed;
     }
+}
+
+openOutcome openFileUtf8(const char* fileName, int32_t* handle, const char* encoding) noexcept
+{
+    const char* bytes = fileName != nullptr ? fileName : "";
+    const char* encodingBytes = encoding != nullptr ? encoding : "";
+    // The wide text for the record, the messages and the trace, and on
+    // Windows for the system.
+    const std::unique_ptr<wchar_t[]> name(new (std::nothrow) wchar_t[std::strlen(bytes) + 1]);
+    const std::unique_ptr<wchar_t[]> encodingName(new (std::nothrow) wchar_t[std::strlen(encodingBytes) + 1]);
+    if (!name || !encodingName) {
+        reportError(messages::cannotCreateRecord);
+        return openOutcome::failed;
+    }
+    const bool nameIsUtf8 = stream::widenUtf8(bytes, name.get());
+    stream::widenUtf8(encodingBytes, encodingName.get());
+    if (!nameIsUtf8 && platform::namesAreText()) {
+        traceMessage(traceFormats::openUtf8Entry, name.get(), encodingName.get());
+        reportError(messages::nameNotUtf8, name.get());
+        return openOutcome::badName;
+    }
+    const wchar_t* const encodingText = encodingName.get();
+    return openFile(name.get(), handle, &encodingText, bytes);
 }
 
 int32_t closeFile(int32_t handle) noexcept

@@ -122,13 +122,21 @@ enum class openOutcome {
     opened,  // `*handle` written
     refused, // a bad argument (no handle pointer, an unknown encoding): no file was tried
     failed,  // the file did not open, or its record could not be made
+    badName, // a name given in bytes that is not UTF-8, where the system names files by text
 };
 
 // Opens `fileName` into the lowest free slot, or records the message of the
 // failure. `encoding` is the name that openFileHandleWithEncoding was given
 // (its address, so that a null name differs from openFileHandle, which
-// passes nullptr).
-openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const* encoding = nullptr) noexcept;
+// passes nullptr). `nameBytes`, from openFileUtf8(), is the name as the host
+// gave it, of which `fileName` is the wide text.
+openOutcome openFile(const wchar_t* fileName, int32_t* handle, const wchar_t* const* encoding = nullptr,
+                     const char* nameBytes = nullptr) noexcept;
+
+// openFile() for openFileHandleUtf8: the name and the encoding's name in
+// UTF-8 (null or empty: openFileHandle's plan), the name's bytes going to a
+// system that names files by bytes as they are.
+openOutcome openFileUtf8(const char* fileName, int32_t* handle, const char* encoding) noexcept;
 
 // Empties the slot and destroys its record; 1, or 0 with the message.
 int32_t closeFile(int32_t handle) noexcept;

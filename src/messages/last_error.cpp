@@ -4,8 +4,10 @@
 #include "messages/trace.h"
 #include "messages/wide_format.h"
 #include "platform/lock.h"
+#include "platform/unicode.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <cwchar>
 
 namespace tokenfile {
@@ -52,6 +54,26 @@ void copyLastError(wchar_t* destination) noexcept
     for (; copied < copiedLength; ++copied) {
         destination[copied] = L'\0';
     }
+}
+
+void copyLastErrorUtf8(char* destination, std::size_t size) noexcept
+{
+    const platform::lockHolder lock(errorLock);
+    const std::size_t room = size - 1;
+    std::size_t used = 0;
+    for (const wchar_t* text = errorBuffer; *text != L'\0';) {
+        unsigned char form[4];
+        std::size_t length = platform::putNameBytes(form, platform::takeWideChar(text));
+        if (length == 0) {
+            length = platform::putUtf8(form, 0xFFFD);
+        }
+        if (length > room - used) {
+            break;
+        }
+        std::memcpy(destination + used, form, length);
+        used += length;
+    }
+    destination[used] = '\0';
 }
 
 } // namespace tokenfile

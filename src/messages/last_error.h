@@ -26,4 +26,10 @@ void copyLastError(wchar_t* destination) noexcept;
 
 inline constexpr std::size_t copiedLength = 255;
 
+// Copies the message into `size` bytes (at least one) as UTF-8, terminated:
+// the characters that fit whole in size - 1 bytes. An escaped byte of a
+// name (U+DC80 to U+DCFF) is that byte, as the host gave it; another lone
+// surrogate, which UTF-8 cannot carry, is U+FFFD.
+void copyLastErrorUtf8(char* destination, std::size_t size) noexcept;
+
 } // namespace tokenfile

@@ -16,4 +16,9 @@ inline constexpr const wchar_t* getIntEntry = L"Hi, I'm getInt(%d, *)\n";
 inline constexpr const wchar_t* getDoubleEntry = L"Hi, I'm getDouble(%d, *)\n";
 inline constexpr const wchar_t* errorLine = L"  Error:\"%ls\"\n";
 
+// The UTF-8 calls.
+inline constexpr const wchar_t* openUtf8Entry = L"Hi, I'm openFileHandleUtf8(%ls, %ls, *)\n";
+inline constexpr const wchar_t* getLineUtf8Entry = L"Hi, I'm getLineUtf8(%d, *, %d)\n";
+inline constexpr const wchar_t* lineReaderUtf8Entry = L"Hi, I'm fileInfo::getLineUtf8(*, %d)\n";
+
 } // namespace tokenfile::traceFormats

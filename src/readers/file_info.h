@@ -47,6 +47,10 @@ public:
     // trace lines, getTracedLine() writes the line reader's.
     int32_t getLine(wchar_t* buffer, int32_t size) noexcept;
     int32_t getTracedLine(wchar_t* buffer, int32_t size) noexcept;
+    // getLine() in UTF-8 bytes; a size too small for the next character
+    // fails with a message.
+    int32_t getLineUtf8(char* buffer, int32_t size) noexcept;
+    int32_t getTracedLineUtf8(char* buffer, int32_t size) noexcept;
     int32_t getInt(int32_t* value) noexcept;
     int32_t getDouble(double* value) noexcept;
 

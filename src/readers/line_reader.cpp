@@ -1,7 +1,14 @@
 // getLine: the raw text of a line, up to the caller's buffer size.
 
 #include "readers/file_info.h"
+#include "messages/last_error.h"
+#include "messages/messages.h"
 #include "messages/trace.h"
+#include "stream/utf8.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
 
 namespace tokenfile {
 
@@ -14,6 +21,21 @@ namespace {
         return 0;
     }
     return file.getLine(buffer, size) ? 1 : 0;
+}
+
+// getLineUtf8's read: getLine's failures, and one of its own, which the
+// host must hear of since a larger buffer would have taken the character.
+int32_t readLineUtf8(inputStream& file, char* buffer, int32_t size) noexcept
+{
+    if (size < 1 || buffer == nullptr) {
+        return 0;
+    }
+    switch (file.getLineUtf8(buffer, size)) {
+    case inputStream::lineRead::taken: return 1;
+    case inputStream::lineRead::noRoom: reportError(messages::getLineUtf8NoRoom, size); return 0;
+    case inputStream::lineRead::none: break;
+    }
+    return 0;
 }
 
 } // namespace
@@ -31,6 +53,25 @@ int32_t fileInfo::getLine(wchar_t* buffer, int32_t size) noexcept
     const int32_t result = readLine(*m_File, buffer, size);
     if (result == 1) {
         traceMessage(traceFormats::lineRead, buffer);
+    }
+    return result;
+}
+
+int32_t fileInfo::getLineUtf8(char* buffer, int32_t size) noexcept
+{
+    return readLineUtf8(*m_File, buffer, size);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t fileInfo::getTracedLineUtf8(char* buffer, int32_t size) noexcept
+{
+    traceMessage(traceFormats::lineReaderUtf8Entry, size);
+    const int32_t result = readLineUtf8(*m_File, buffer, size);
+    if (result == 1) {
+        // Without memory for the trace's copy the line goes untraced.
+        if (const std::unique_ptr<wchar_t[]> text{new (std::nothrow) wchar_t[std::strlen(buffer) + 1]}) {
+            stream::widenUtf8(buffer, text.get());
+            traceMessage(traceFormats::lineRead, text.get());
+        }
     }
     return result;
 }

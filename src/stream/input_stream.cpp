@@ -54,9 +54,9 @@ constexpr std::size_t rawCapacity = inputStream::blockSize;
 } // namespace
 
 std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure* failure,
-                                               const stream::decodingPlan& plan) noexcept
+                                               const stream::decodingPlan& plan, const char* nameBytes) noexcept
 {
-    platform::systemFile file = platform::openForReading(name);
+    platform::systemFile file = platform::openForReading(name, nameBytes);
     if (file.handle == platform::noFile) {
         if (failure != nullptr) {
             *failure = openFailure::cannotOpen;
@@ -339,22 +339,34 @@ wint_t inputStream::getCharSlow() noexcept
 
 wint_t inputStream::decode() noexcept
 {
+    char32_t value = 0;
+    std::mbstate_t state = m_State;
+    const std::ptrdiff_t used = peekDecoded(value, state);
+    if (used == 0) {
+        return WEOF;
+    }
+    m_State = state;
+    if (sizeof(wchar_t) == 2 && value > 0xFFFF) {
+        return surrogateHalf(value, used);
+    }
+    m_Next += used;
+    return static_cast<wint_t>(value);
+}
+
+std::ptrdiff_t inputStream::peekDecoded(char32_t& value, std::mbstate_t& state) noexcept
+{
     for (;;) {
         const std::size_t available = static_cast<std::size_t>(m_Limit - m_Next);
-        char32_t value = 0;
-        const std::ptrdiff_t used = stream::decodeChar(m_Decoding, m_Next, available, m_State, value);
+        const std::ptrdiff_t used = stream::decodeChar(m_Decoding, m_Next, available, state, value);
         if (used > 0) {
-            if (sizeof(wchar_t) == 2 && value > 0xFFFF) {
-                return surrogateHalf(value, used);
-            }
-            m_Next += used;
-            return static_cast<wint_t>(value);
+            return used;
         }
         // A character cut off by the end of the file does not decode.
         if (used < 0 && available < blockSize && refill()) {
             continue;
         }
-        return fail(true);
+        fail(true);
+        return 0;
     }
 }
 
@@ -378,10 +390,63 @@ wint_t inputStream::surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept
     return copied;
 }
 
-bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
+[[gnu::always_inline]] inline std::size_t inputStream::copyDirect(char* out, std::size_t room) noexcept
+{
+    const unsigned char* const first = m_Next;
+    const std::size_t available = static_cast<std::size_t>(m_Limit - first);
+    const std::size_t copied = stream::copyBytes(out, first, available < room ? available : room);
+    m_Next = first + copied;
+    return copied;
+}
+
+[[gnu::always_inline]] inline std::size_t inputStream::takeChar(wchar_t* out, std::size_t, bool& feed) noexcept
+{
+    const wint_t c = getCharSlow();
+    if (c == WEOF && failed()) {
+        return 0;
+    }
+    *out = static_cast<wchar_t>(c);
+    feed = c == L'\n';
+    return 1;
+}
+
+std::size_t inputStream::takeChar(char* out, std::size_t room, bool& feed) noexcept
+{
+    if (m_Eof || m_Error) {
+        return 0;
+    }
+    if (m_Next == m_Limit && !refill()) {
+        fail(false);
+        return 0;
+    }
+    char32_t value = *m_Next;
+    std::ptrdiff_t used = 1;
+    std::mbstate_t state = m_State;
+    if (value >= m_OwnValueBelow && (used = peekDecoded(value, state)) == 0) {
+        return 0;
+    }
+    if (platform::isSurrogate(value)) {
+        fail(true);
+        return 0;
+    }
+    const std::size_t length = platform::utf8Length(value);
+    if (length > room) {
+        return 0;
+    }
+    platform::putUtf8(reinterpret_cast<unsigned char*>(out), value);
+    // Whole, also where getLine() has given its high surrogate already.
+    m_HighGiven = false;
+    m_State = state;
+    m_Next += used;
+    feed = value == '\n';
+    return length;
+}
+
+template <typename Unit>
+[[gnu::always_inline]] inline bool inputStream::readLine(Unit* buffer, int32_t size) noexcept
 {
     if (size == 1) {
-        buffer[0] = L'\0';
+        buffer[0] = Unit{0};
         return true;
     }
     const std::size_t room = static_cast<std::size_t>(size) - 1;
@@ -389,23 +454,25 @@ bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
     // none of the slow path's setup.
     const std::size_t copied = copyDirect(buffer, room);
     if ((copied != 0 && m_Next[-1] == '\n') || copied == room) {
-        buffer[copied] = L'\0';
+        buffer[copied] = Unit{0};
         return true;
     }
     return getLineRest(buffer, room, copied);
 }
 
-bool inputStream::getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken) noexcept
+template <typename Unit>
+bool inputStream::getLineRest(Unit* buffer, std::size_t room, std::size_t taken) noexcept
 {
     for (;;) {
         // The buffer is used up, or its next byte starts a character to
         // decode.
-        const wint_t c = getCharSlow();
-        if (c == WEOF && failed()) {
+        bool feed = false;
+        const std::size_t stored = takeChar(buffer + taken, room - taken, feed);
+        if (stored == 0) {
             break;
         }
-        buffer[taken++] = static_cast<wchar_t>(c);
-        if (c == L'\n' || taken == room) {
+        taken += stored;
+        if (feed || taken == room) {
             break;
         }
         const std::size_t copied = copyDirect(buffer + taken, room - taken);
@@ -416,8 +483,23 @@ bool inputStream::getLineRest(wchar_t* buffer, std::size_t room, std::size_t tak
             break;
         }
     }
-    buffer[taken] = L'\0';
+    buffer[taken] = Unit{0};
     return taken != 0;
+}
+
+bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
+{
+    return readLine(buffer, size);
+}
+
+inputStream::lineRead inputStream::getLineUtf8(char* buffer, int32_t size) noexcept
+{
+    if (readLine(buffer, size)) {
+        return lineRead::taken;
+    }
+    // Nothing taken with the stream still readable: the next character
+    // did not fit.
+    return failed() ? lineRead::none : lineRead::noRoom;
 }
 
 } // namespace tokenfile

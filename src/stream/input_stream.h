@@ -33,8 +33,11 @@ public:
     // Opens `name` for reading in text mode, to decode by `plan`; nullptr
     // when it cannot be opened (missing, unreadable, a directory) or the
     // stream cannot be allocated, and then `*failure`, if given, says which.
+    // `nameBytes` is the name as the host gave it in bytes, where it did
+    // (platform::openForReading()).
     static std::unique_ptr<inputStream> open(const wchar_t* name, openFailure* failure = nullptr,
-                                             const stream::decodingPlan& plan = stream::planByMark) noexcept;
+                                             const stream::decodingPlan& plan = stream::planByMark,
+                                             const char* nameBytes = nullptr) noexcept;
 
     ~inputStream();
     // A stream may carry its small block at the end of its own allocation
@@ -57,6 +60,21 @@ public:
     // always terminates. False when no character could be taken. Size 1
     // takes nothing and succeeds. Requires size >= 1.
     bool getLine(wchar_t* buffer, int32_t size) noexcept;
+
+    // What getLineUtf8() did.
+    enum class lineRead {
+        taken,  // a text, perhaps empty (size 1), in the buffer
+        none,   // the end of the file or a read error: nothing taken
+        noRoom, // the next character's UTF-8 form needs more than size - 1
+                // bytes: nothing taken, an empty text in the buffer
+    };
+
+    // getLine() into bytes, the same pieces by the same path: the text in
+    // UTF-8 whatever the file's encoding, at most size - 1 bytes, each
+    // character whole (a piece may end up to three bytes short of that). A
+    // lone surrogate, which UTF-8 cannot carry, is a read error where it
+    // stands. Requires size >= 1.
+    lineRead getLineUtf8(char* buffer, int32_t size) noexcept;
 
     // The readers' fast paths work on the buffer itself: the bytes from
     // next() to limit() are buffered and unread, and a byte below 0x80 among
@@ -120,11 +138,26 @@ private:
     }
 
     wint_t getCharSlow() noexcept;
-    // getLine() from `taken` characters on, where the buffer ran out or a
+    // getLine() and getLineUtf8(), whose units (wchar_t or UTF-8 bytes) are
+    // `Unit`: false when nothing was taken.
+    template <typename Unit>
+    bool readLine(Unit* buffer, int32_t size) noexcept;
+    // readLine() from `taken` units on, where the buffer ran out or a
     // character needs decoding.
-    [[gnu::noinline]] bool getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken) noexcept;
+    template <typename Unit>
+    [[gnu::noinline]] bool getLineRest(Unit* buffer, std::size_t room, std::size_t taken) noexcept;
+    // The next character into a piece with room for `room` units (at least
+    // one): the units stored, with `feed` set for a line feed; 0 when none
+    // were (the end, a read error, or no room for the character's UTF-8
+    // form, which then stays unread).
+    std::size_t takeChar(wchar_t* out, std::size_t room, bool& feed) noexcept;
+    std::size_t takeChar(char* out, std::size_t room, bool& feed) noexcept;
     // The character at m_Next, which is no character of its own, decoded.
     wint_t decode() noexcept;
+    // decode() without taking the character: its bytes at m_Next, with its
+    // value and the conversion state after it; 0 when it does not decode
+    // (the error indicator set).
+    std::ptrdiff_t peekDecoded(char32_t& value, std::mbstate_t& state) noexcept;
     // Keeps the unread bytes, appends what the file has next. False when
     // nothing was added (end of file or read error, indicator set).
     bool refill() noexcept;
@@ -143,6 +176,8 @@ private:
     // Copies the characters of their own from the buffer, at most `room`,
     // stopping after a line feed; the count copied.
     std::size_t copyDirect(wchar_t* out, std::size_t room) noexcept;
+    // The same for getLineUtf8: the ASCII bytes only.
+    std::size_t copyDirect(char* out, std::size_t room) noexcept;
 
     const unsigned char* m_Next = nullptr;
     const unsigned char* m_Limit = nullptr;

@@ -5,7 +5,8 @@
 //
 // Each copy takes the bytes at `in` to characters, at most `count`, stopping
 // after a line feed and, when `decodes`, before a byte from 0x80 on; each
-// returns the count copied.
+// returns the count copied. getLineUtf8's copy (copyBytes) takes them as
+// bytes, by the plain copy.
 
 #include "platform/cpu_features.h"
 
@@ -66,6 +67,12 @@ inline void widenFour(wchar_t* out, const unsigned char* in) noexcept
 }
 #endif
 
+// Eight bytes as they are, for getLineUtf8.
+inline void widenEight(char* out, const unsigned char* in) noexcept
+{
+    std::memcpy(out, in, 8);
+}
+
 inline void widenEight(wchar_t* out, const unsigned char* in) noexcept
 {
 #if defined(TOKENFILE_SSE2)
@@ -100,7 +107,8 @@ inline void widenFew(wchar_t* out, const unsigned char* in, std::size_t count) n
 
 // The plain copy, and the wider ones' last part where their step no longer
 // fits: the bytes from `done` on eight at a time, then one by one.
-inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t done, std::size_t count,
+template <typename Unit>
+inline std::size_t copyWords(Unit* out, const unsigned char* in, std::size_t done, std::size_t count,
                              bool decodes) noexcept
 {
     const std::uint64_t highBits = decodes ? eachByte(0x80) : 0;
@@ -119,7 +127,7 @@ inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t 
                 ++end;
             }
             for (; done < end; ++done) {
-                out[done] = static_cast<wchar_t>(in[done]);
+                out[done] = static_cast<Unit>(in[done]);
             }
             return done;
         }
@@ -130,7 +138,7 @@ inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t 
         if (decodes && byte >= 0x80) {
             break;
         }
-        out[done] = static_cast<wchar_t>(byte);
+        out[done] = static_cast<Unit>(byte);
         if (byte == '\n') {
             return done + 1;
         }
@@ -185,6 +193,14 @@ TOKENFILE_TARGET_AVX512 std::size_t copyAvx512(wchar_t* out, const unsigned char
 #else
     return copyWords(out, in, 0, count, decodes);
 #endif
+}
+
+// getLineUtf8's copy: the ASCII bytes at `in` as they are, at most
+// `count`, stopping after a line feed and before any other byte, which is
+// decoded (and, from latin-1, takes two bytes); the count copied.
+[[gnu::always_inline]] inline std::size_t copyBytes(char* out, const unsigned char* in, std::size_t count) noexcept
+{
+    return copyWords(out, in, 0, count, true);
 }
 
 } // namespace tokenfile::stream

@@ -233,6 +233,7 @@ wchar_t line[64];
 wchar_t message[255]; // lastErrorMessage writes exactly 255 characters
 int32_t number;
 double real;
+char bytes[64];
 
 void readToTheEnd()
 {
@@ -270,6 +271,18 @@ const callCase callCases[] = {
     {"an open with a null encoding", nullptr, [] { openFileHandleWithEncoding(L"in.txt", nullptr, &number); },
      "Hi, I'm openFileHandleWithEncoding(in.txt, , *)\nfileInfo::fileInfo(in.txt, file = not NULL)\n"},
     {"lastErrorMessage writes nothing", [] { getInt(9, &number); }, [] { lastErrorMessage(message); }, ""},
+    // The UTF-8 calls.
+    {"getLineUtf8 writes the line read", nullptr, [] { getLineUtf8(0, bytes, 64); },
+     "Hi, I'm getLineUtf8(0, *, 64)\nHi, I'm fileInfo::getLineUtf8(*, 64)\nread \"7 x\n\" from file\n"},
+    {"getLineUtf8 of size 1 reads an empty text", [] { getInt(0, &number); }, [] { getLineUtf8(0, bytes, 1); },
+     "Hi, I'm getLineUtf8(0, *, 1)\nHi, I'm fileInfo::getLineUtf8(*, 1)\nread \"\" from file\n"},
+    {"getLineUtf8 with a bad handle", nullptr, [] { getLineUtf8(5, bytes, 64); },
+     "Hi, I'm getLineUtf8(5, *, 64)\n  Error:\"getLineUtf8(): Handle out of range. 5\"\n"},
+    {"an open with a UTF-8 name", nullptr, [] { openFileHandleUtf8("in.txt", "UTF-8", &number); },
+     "Hi, I'm openFileHandleUtf8(in.txt, UTF-8, *)\nfileInfo::fileInfo(in.txt, file = not NULL)\n"},
+    {"a UTF-8 open of a missing file", nullptr, [] { openFileHandleUtf8("gone.txt", nullptr, &number); },
+     "Hi, I'm openFileHandleUtf8(gone.txt, , *)\n  Error:\"File \"gone.txt\" could not be opened\"\n"},
+    {"lastErrorMessageUtf8 writes nothing", [] { getInt(9, &number); }, [] { lastErrorMessageUtf8(bytes, 64); }, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Calls, TraceCallPoints, ::testing::ValuesIn(callCases), nameFromWhat());
 
