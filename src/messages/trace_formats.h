@@ -16,4 +16,10 @@ inline constexpr const wchar_t* getIntEntry = L"Hi, I'm getInt(%d, *)\n";
 inline constexpr const wchar_t* getDoubleEntry = L"Hi, I'm getDouble(%d, *)\n";
 inline constexpr const wchar_t* errorLine = L"  Error:\"%ls\"\n";
 
+// The signed readers and the position calls (1.2.0).
+inline constexpr const wchar_t* getRealEntry = L"Hi, I'm getReal(%d, *)\n";
+inline constexpr const wchar_t* getInt64Entry = L"Hi, I'm getInt64(%d, *)\n";
+inline constexpr const wchar_t* getPositionEntry = L"Hi, I'm getPosition(%d, *, *)\n";
+inline constexpr const wchar_t* getEndOfDataEntry = L"Hi, I'm getEndOfData(%d, *)\n";
+
 } // namespace tokenfile::traceFormats
