@@ -98,8 +98,9 @@ TEST_P(Position, CountsEverythingEveryCallRead)
     for (const bool utf16 : {false, true}) {
         SCOPED_TRACE(utf16 ? "UTF-16" : "UTF-8");
         const std::string& text = GetParam().text;
-        const int32_t handle =
-            openOrFail(dir.write(utf16 ? "utf16.txt" : "utf8.txt", utf16 ? utf16WithMark(text) : text));
+        // The marks decide the encoding on every platform; they move no counter.
+        const int32_t handle = openOrFail(
+            dir.write(utf16 ? "utf16.txt" : "utf8.txt", utf16 ? utf16WithMark(text) : "\xEF\xBB\xBF" + text));
         expectSteps(handle, GetParam().steps);
         closeFileHandle(handle);
     }

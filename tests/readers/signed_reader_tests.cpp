@@ -15,13 +15,17 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tokenfile::testing {
@@ -50,7 +54,12 @@ double referenceConversion(const std::string& token)
         ++first;
     }
     double value = 0.0;
-    std::from_chars(first, token.c_str() + token.size(), value);
+    if (std::from_chars(first, token.c_str() + token.size(), value).ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone there; the runtime's strtod
+        // gives the infinity or zero of the right sign.
+        static const _locale_t cLocale = _create_locale(LC_ALL, "C");
+        return _strtod_l(token.c_str(), nullptr, cLocale);
+    }
     return value;
 #else
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
@@ -267,6 +276,50 @@ TEST(SignedCorpora, IntegersReadAsStrtollReadsThem)
         EXPECT_EQ(value, inRange ? expected : untouchedInt) << token;
     }
     closeFileHandle(handle);
+}
+
+// Random doubles of both signs and every magnitude, written by the C
+// library's printf as "%.17g" and "%e" would write a table: "%.17g" gives
+// each double back exactly, and "%.6e" a value that must match the
+// reference's reading of the same text.
+TEST(SignedPrintf, RandomDoublesWrittenByPrintfReadBackBitForBit)
+{
+    std::mt19937_64 bits(20270104);
+    std::vector<double> values;
+    std::string exact;
+    std::string shortForm;
+    std::vector<std::string> shortTokens;
+    while (values.size() < 20000) {
+        const double value = std::bit_cast<double>(bits());
+        if (value != value || value - value != 0.0) {
+            continue; // NaN and infinity: printf spells them its own way
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        exact += text;
+        exact += values.size() % 4 == 3 ? '\n' : ' ';
+        std::snprintf(text, sizeof text, "%.6e", value);
+        shortTokens.emplace_back(text);
+        shortForm += text;
+        shortForm += '\t';
+        values.push_back(value);
+    }
+    scratchDir dir;
+    const int32_t handle = openOrFail(dir.write("exact.txt", exact));
+    for (const double expected : values) {
+        double value = untouchedReal;
+        ASSERT_EQ(getReal(handle, &value), 1);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected)) << expected;
+    }
+    closeFileHandle(handle);
+    const int32_t rounded = openOrFail(dir.write("rounded.txt", shortForm));
+    for (const std::string& token : shortTokens) {
+        double value = untouchedReal;
+        ASSERT_EQ(getReal(rounded, &value), 1);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(referenceConversion(token)))
+            << token;
+    }
+    closeFileHandle(rounded);
 }
 
 } // namespace
