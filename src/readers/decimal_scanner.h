@@ -124,6 +124,9 @@ public:
         if (isAsciiDigit(c)) {
             if (m_Converting) {
                 digit(static_cast<unsigned>(c - L'0'));
+                if constexpr (withSigns) {
+                    m_Converted = m_Converted || m_Part != part::exponent;
+                }
             }
             m_Taken = true;
             noteDigit();
@@ -240,8 +243,11 @@ public:
         if (m_Word != word::none) {
             magnitude = m_Word == word::infinity ? std::numeric_limits<double>::infinity()
                                                  : std::numeric_limits<double>::quiet_NaN();
+            return m_Negative ? -magnitude : magnitude;
         }
-        return m_Negative ? -magnitude : magnitude;
+        // strtod converts nothing when no digit it knows comes before the
+        // first it does not ("-" and a non-ASCII digit): then no sign either.
+        return m_Negative && m_Converted ? -magnitude : magnitude;
     }
 
     // Whether the token is a word: its value needs no conversion.
@@ -407,7 +413,9 @@ private:
         m_Significant += count;
         m_Taken = m_Taken || next != start;
         if constexpr (withSigns) {
+            // Runs are taken only while converting.
             m_HasDigits = m_HasDigits || next != start;
+            m_Converted = m_Converted || next != start;
         }
         if (m_Part == part::fraction) {
             m_Exponent -= next - start;
@@ -431,6 +439,7 @@ private:
     bool m_Signed = false;
     bool m_Negative = false;
     bool m_HasDigits = false;
+    bool m_Converted = false; // a mantissa digit that the conversion took
     bool m_ExponentSigned = false;
     bool m_ExponentNegative = false;
     bool m_ExponentDigits = false;
