@@ -213,7 +213,8 @@ TOKENFILE_API int32_t TOKENFILE_CALL getReal(int32_t handle, double* value)
     return readReal(handle, value);
 }
 
-TOKENFILE_API int32_t TOKENFILE_CALL getInt64(int32_t handle, int64_t* value)
+// As getInt: the reader's usual path in the call, aligned to a cache line.
+[[gnu::flatten, gnu::aligned(64)]] TOKENFILE_API int32_t TOKENFILE_CALL getInt64(int32_t handle, int64_t* value)
 {
     if (traceEnabled) [[unlikely]] {
         return tracedGetInt64(handle, value);
