@@ -161,9 +161,9 @@ inline const unsigned char* afterSign(const unsigned char* start, bool& negative
 
 int32_t fileInfo::getInt64(int64_t* value) noexcept
 {
+#if defined(TOKENFILE_SSE2)
     tokenCursor cursor(*this);
     const unsigned char* const start = cursor.next();
-#if defined(TOKENFILE_SSE2)
     // The usual number: a sign, up to fifteen digits in one vector step and
     // an ASCII byte after them, all in the buffer. Fifteen digits are in
     // range whatever the sign. An unsigned number's digits are loaded from
