@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -184,6 +185,8 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
     blockStream mixedBlocks(files.mixedIntegers);
     blockStream realBlocks(files.reals);
     blockStream exponentBlocks(files.exponentReals);
+    fileImage signedImage(files.signedReals);
+    blockStream signedBlocks(files.signedReals);
     blockStream shortBlocks(files.shortLines);
     blockStream longBlocks(files.longLines);
 
@@ -193,6 +196,7 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
                            double target, bool mixedLengths = false) {
         std::vector<contender> field{
             {"getInt", [&api, file] { return oursIntegers(api, file); }, role::ours},
+            {"getInt64", [&api, file] { return oursInt64s(api, file); }},
             {"fwscanf(L\"%d\") loop", [file] { return scanIntegers(file); }},
             {"std::wifstream >> int", [file] { return streamNumbers<int>(file); }},
             {"limit: one read(), 8 digits a step", [&image] { return integersLimit(image); }, role::memoryLimit},
@@ -215,14 +219,24 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
         }
         return readerRace(reader, file, target, std::move(field));
     };
-    auto realRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks) {
-        std::vector<contender> field{
-            {"getDouble", [&api, file] { return oursReals(api, file); }, role::ours},
+    // On the signed file getReal is ours, and getDouble, which reads no
+    // sign, does not race.
+    auto realRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks,
+                        bool signedFile = false) {
+        std::vector<contender> field;
+        if (!signedFile) {
+            field.emplace_back(
+                "getDouble", [&api, file] { return oursReals(api, file); }, role::ours);
+        }
+        field.emplace_back(
+            "getReal", [&api, file] { return oursSignedReals(api, file); }, signedFile ? role::ours : role::peer);
+        std::vector<contender> others{
             {"fwscanf(L\"%lf\") loop", [file] { return scanReals(file); }},
             {"std::wifstream >> double", [file] { return streamNumbers<double>(file); }},
             {"limit: one read(), std::from_chars", [&image] { return realsLimit(image); }, role::memoryLimit},
             {"limit: 64 KiB read()s, std::from_chars", [&blocks] { return realsStreaming(blocks); },
              role::streamLimit}};
+        std::move(others.begin(), others.end(), std::back_inserter(field));
         if (haveFastFloat) {
             field.emplace_back(
                 "limit: one read(), fast_float", [&image] { return realsFastFloat(image); }, role::memoryLimit);
@@ -308,6 +322,7 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
         integerRace("mixed integers", files.mixedIntegers, mixedImage, mixedBlocks, 0.95, true),
         realRace("reals", files.reals, realImage, realBlocks),
         realRace("exponent reals", files.exponentReals, exponentImage, exponentBlocks),
+        realRace("signed reals", files.signedReals, signedImage, signedBlocks, true),
         lineRace("integer lines", files.integers, integerImage, integerBlocks),
         lineRace("short lines", files.shortLines, shortImage, shortBlocks),
         lineRace("long lines", files.longLines, longImage, longBlocks),

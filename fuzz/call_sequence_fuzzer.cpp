@@ -139,13 +139,22 @@ public:
                 break;
             }
             case 12: lastMessageUtf8(sizeFrom(in)); break;
-            default:
-                if (in.next() % 2 == 0) {
-                    getInt(handleFrom(in.next()), true);
+            default: {
+                // Below 0x80 the null-value reads of getInt and getDouble;
+                // from there the calls of 1.2.0, with and without null
+                // pointers.
+                const uint8_t pick = in.next();
+                if (pick < 0x80) {
+                    if (pick % 2 == 0) {
+                        getInt(handleFrom(in.next()), true);
+                    } else {
+                        getDouble(handleFrom(in.next()), true);
+                    }
                 } else {
-                    getDouble(handleFrom(in.next()), true);
+                    signedOrPosition(pick, handleFrom(in.next()));
                 }
                 break;
+            }
             }
             compareMessages("after a call");
         }
@@ -160,6 +169,90 @@ private:
         }
         if (m_Model.slotCount() != tokenfile::fileTable.size()) {
             mismatch(call, "number of slots");
+        }
+        comparePositions(call);
+    }
+
+    // Where every open handle stands, after every call: getPosition on an
+    // open handle records nothing.
+    void comparePositions(const char* call)
+    {
+        for (std::size_t slot = 0; slot < m_Model.slotCount(); ++slot) {
+            if (!m_Model.isOpen(slot)) {
+                continue; // its message is no call's of the input
+            }
+            const auto handle = static_cast<int32_t>(slot);
+            int64_t line = -1;
+            int64_t column = -1;
+            int64_t modelLine = -1;
+            int64_t modelColumn = -1;
+            m_Model.getPosition(handle, &modelLine, &modelColumn);
+            if (::getPosition(handle, &line, &column) != 1 || line != modelLine || column != modelColumn) {
+                mismatch(call, "position");
+            }
+        }
+    }
+
+    void signedOrPosition(uint8_t pick, int32_t handle)
+    {
+        const bool nullPointer = (pick & 4) != 0;
+        switch (pick % 4) {
+        case 0: getReal(handle, nullPointer); break;
+        case 1: getInt64(handle, nullPointer); break;
+        case 2: getPosition(handle, nullPointer); break;
+        default: getEndOfData(handle, nullPointer); break;
+        }
+    }
+
+    void getReal(int32_t handle, bool nullValue)
+    {
+        double libraryValue = -1234.5;
+        double modelValue = -1234.5;
+        const int32_t got = ::getReal(handle, nullValue ? nullptr : &libraryValue);
+        const int32_t expected = m_Model.getReal(handle, nullValue ? nullptr : &modelValue);
+        if (got != expected) {
+            mismatch("getReal", "result");
+        }
+        if (std::memcmp(&libraryValue, &modelValue, sizeof libraryValue) != 0) {
+            mismatch("getReal", "value");
+        }
+    }
+
+    void getInt64(int32_t handle, bool nullValue)
+    {
+        int64_t libraryValue = -12345;
+        int64_t modelValue = -12345;
+        const int32_t got = ::getInt64(handle, nullValue ? nullptr : &libraryValue);
+        const int32_t expected = m_Model.getInt64(handle, nullValue ? nullptr : &modelValue);
+        if (got != expected) {
+            mismatch("getInt64", "result");
+        }
+        if (libraryValue != modelValue) {
+            mismatch("getInt64", "value");
+        }
+    }
+
+    void getPosition(int32_t handle, bool nullPointer)
+    {
+        int64_t line = -7;
+        int64_t column = -7;
+        int64_t modelLine = -7;
+        int64_t modelColumn = -7;
+        const int32_t got = ::getPosition(handle, nullPointer ? nullptr : &line, &column);
+        const int32_t expected = m_Model.getPosition(handle, nullPointer ? nullptr : &modelLine, &modelColumn);
+        if (got != expected || line != modelLine || column != modelColumn) {
+            mismatch("getPosition", "result");
+        }
+    }
+
+    void getEndOfData(int32_t handle, bool nullPointer)
+    {
+        int32_t atEnd = -7;
+        int32_t modelAtEnd = -7;
+        const int32_t got = ::getEndOfData(handle, nullPointer ? nullptr : &atEnd);
+        const int32_t expected = m_Model.getEndOfData(handle, nullPointer ? nullptr : &modelAtEnd);
+        if (got != expected || atEnd != modelAtEnd) {
+            mismatch("getEndOfData", "result");
         }
     }
 

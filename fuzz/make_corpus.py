@@ -90,6 +90,13 @@ def line_utf8(h=0, n=100):
 
 def message_utf8(n=4095):
     return [MESSAGE_UTF8] + size(n)
+# The calls of 1.2.0, behind NULL_VALUE's picks from 0x80 on: pick % 4 is the
+# call, pick & 4 a null pointer.
+REAL, INT64, POSITION, END_OF_DATA = range(4)
+
+
+def signed(call, h=0, null=False):
+    return [NULL_VALUE, 0x80 | call | (4 if null else 0)] + handle(h)
 
 
 def seed(content, *calls, blanks_short_of_block=0, mark=NO_MARK, widened=False):
@@ -194,6 +201,20 @@ SEEDS = {
                        message_utf8(-1)),
     "utf8_line_of_utf16": seed("x\u00e9\n".encode("utf-16-le") + b"\x00\xd8z\x00", open_utf8(encoding=NAMED_UTF16),
                                line_utf8(0, 3), line_utf8(0, 2), line_utf8(0), line_utf8(0), int_(0), message()),
+    # 1.2.0: signed tokens, malformed ones, the words, the range edges,
+    # positions after lines and tokens, and the look ahead.
+    "signed_reals": seed(b"1.2345e+02 -5.0e-01\n+.5 -inf NaN infin 1e+ - . -.e5 x,,2.5E-3\n",
+                         open_(), *repeat(signed(REAL), 14), message(), signed(POSITION),
+                         signed(END_OF_DATA), signed(REAL, null=True), message()),
+    "signed_integers": seed(b"-9223372036854775808 9223372036854775808 +0007 - x 99999999999999999999999\n",
+                            open_(), *repeat(signed(INT64), 7), message(), signed(INT64, null=True),
+                            signed(POSITION, null=True), signed(END_OF_DATA, null=True), message()),
+    "positions_and_end": seed(b"title\n 12 -3\n \t\n", open_(), signed(END_OF_DATA), line(0, 3),
+                              signed(POSITION), line(0), signed(INT64), signed(POSITION),
+                              signed(END_OF_DATA), int_(0), signed(END_OF_DATA), line(0), line(0),
+                              signed(END_OF_DATA), signed(POSITION, 5), message(), signed(END_OF_DATA, 5)),
+    "end_of_data_at_block_edge": seed(b"  \n 7", open_(), signed(END_OF_DATA), int_(0), signed(END_OF_DATA),
+                                      int_(0), blanks_short_of_block=3),
 }
 
 

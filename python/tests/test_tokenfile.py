@@ -734,5 +734,89 @@ class Threads(ScratchFiles):
                                  expected)
 
 
+# A savetxt file of random doubles of both signs in numpy's default format
+# ("%.18e"), made by numpy where this interpreter has it, else by Debian's
+# /usr/bin/python3 with python3-numpy; None without either.
+SAVETXT = """
+import numpy, sys
+values = numpy.random.default_rng(20270104).standard_normal((500, 4)) * 10.0 ** numpy.arange(-300, 300, 150)
+numpy.savetxt(sys.argv[1], values)
+"""
+
+
+def savetxt_file(path):
+    for python in (sys.executable, "/usr/bin/python3"):
+        try:
+            made = subprocess.run([python, "-c", SAVETXT, path], capture_output=True, timeout=120)
+        except OSError:
+            continue
+        if made.returncode == 0:
+            return path
+    return None
+
+
+def bits(value):
+    return struct.pack("<d", value)
+
+
+class SignedNumbers(ScratchFiles):
+    def test_a_savetxt_file_reads_back_bit_for_bit(self):
+        path = savetxt_file(os.path.join(self._folder.name, "savetxt.txt"))
+        if path is None:
+            self.skipTest("numpy is not installed (Debian: python3-numpy)")
+        with open(path, encoding="ascii") as text:
+            tokens = text.read().split()
+        self.assertEqual(len(tokens), 2000)
+        self.assertTrue(any(token.startswith("-") for token in tokens))
+        with tokenfile.open(path) as f:
+            read = [f.read_real() for _ in tokens]
+            self.assertTrue(f.at_end)
+        # float() reads as strtod does, and "%.18e" gives each double back.
+        self.assertEqual([bits(value) for value in read], [bits(float(token)) for token in tokens])
+
+    def test_reals_and_64_bit_integers_with_signs(self):
+        with tokenfile.open(self.write("signed.txt", "-5.0e-01 +2.5E+3 -inf nan 1e-400\n-9223372036854775808 +7")) as f:
+            self.assertEqual([f.read_real() for _ in range(3)], [-0.5, 2500.0, float("-inf")])
+            nan = f.read_real()
+            self.assertNotEqual(nan, nan)
+            self.assertEqual(bits(f.read_real()), bits(0.0))
+            self.assertEqual([f.read_int64(), f.read_int64()], [-9223372036854775808, 7])
+            self.assertTrue(f.at_end)
+            with self.assertRaises(tokenfile.EndOfData):
+                f.read_int64()
+
+    def test_a_bad_token_raises_number_error_with_its_line_and_column(self):
+        cases = [
+            (tokenfile.TokenFile.read_real, "1.5\n  1e+ 2", "Digit expected in exponent\n", 2, 7),
+            (tokenfile.TokenFile.read_real, "1.5\nx 2", "Digit, sign or '.' expected\n", 2, 2),
+            (tokenfile.TokenFile.read_int64, "1\n-9223372036854775809 2", "Number out of 64-bit range\n", 2, 22),
+            (tokenfile.TokenFile.read_int64, "1\n- 2", "Digit expected after sign\n", 2, 3),
+        ]
+        for read, text, message, line, column in cases:
+            with self.subTest(text=text):
+                with tokenfile.open(self.write("bad.txt", text)) as f:
+                    read(f)
+                    with self.assertRaises(tokenfile.NumberError) as caught:
+                        read(f)
+                    error = caught.exception
+                    self.assertNotIsInstance(error, EOFError)
+                    self.assertEqual((error.message, error.line, error.column), (message, line, column))
+                    self.assertEqual(str(error), "line %d, column %d: %s" % (line, column, message.rstrip("\n")))
+                    self.assertEqual(read(f), 2)
+
+    def test_position_counts_lines_and_tokens_and_at_end_consumes_nothing(self):
+        with tokenfile.open(self.write("where.txt", "title\n 12 -3\n  \n")) as f:
+            self.assertEqual(f.position, (1, 1))
+            f.read_line()
+            self.assertEqual(f.position, (2, 1))
+            self.assertEqual(f.read_int64(), 12)
+            self.assertEqual(f.position, (2, 5))
+            self.assertFalse(f.at_end)
+            self.assertEqual(f.read_int64(), -3)
+            self.assertEqual(f.position, (3, 1))
+            self.assertTrue(f.at_end)
+            self.assertEqual(f.read_line(), "  \n")
+
+
 if __name__ == "__main__":
     unittest.main()

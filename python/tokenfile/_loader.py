@@ -65,6 +65,11 @@ def _declare(raw: ctypes.CDLL) -> ctypes.CDLL:
     # A call that came later, which a library from before it lacks.
     later = {
         "openFileHandleWithEncoding": [ctypes.c_wchar_p, ctypes.c_wchar_p, ctypes.POINTER(c_int32)],
+        # 1.2.0: the signed readers and where the reading stands.
+        "getReal": [c_int32, ctypes.POINTER(ctypes.c_double)],
+        "getInt64": [c_int32, ctypes.POINTER(ctypes.c_int64)],
+        "getPosition": [c_int32, ctypes.POINTER(ctypes.c_int64), ctypes.POINTER(ctypes.c_int64)],
+        "getEndOfData": [c_int32, ctypes.POINTER(c_int32)],
     }
     for name, argtypes in signatures.items():
         function = getattr(raw, name)
@@ -97,6 +102,8 @@ class Library:
         # the loader hands out the same library again, not a second copy.
         unchecked = _LibraryKind(path)
         self._unchecked = (unchecked.getLine, unchecked.getInt, unchecked.getDouble)
+        # The calls of 1.2.0, None in a library from before them.
+        self._unchecked_signed = (getattr(unchecked, "getReal", None), getattr(unchecked, "getInt64", None))
 
     def last_error(self) -> str:
         """The last recorded message, as lastErrorMessage() gives it."""

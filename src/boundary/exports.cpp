@@ -53,6 +53,45 @@ template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
                                                    messages::getDoubleInvalid);
 }
 
+[[gnu::always_inline]] inline int32_t readReal(int32_t handle, double* value) noexcept
+{
+    return readToken<double, &fileInfo::getReal>(handle, value, messages::getRealOutOfRange, messages::getRealInvalid);
+}
+
+[[gnu::always_inline]] inline int32_t readInt64(int32_t handle, int64_t* value) noexcept
+{
+    return readToken<int64_t, &fileInfo::getInt64>(handle, value, messages::getInt64OutOfRange,
+                                                   messages::getInt64Invalid);
+}
+
+// The position calls check their handle and pointers as the token calls
+// do, and then cannot fail.
+[[gnu::always_inline]] inline int32_t readPosition(int32_t handle, int64_t* line, int64_t* column) noexcept
+{
+    const fileInfo* record = findRecord(handle);
+    if (record == nullptr) [[unlikely]] {
+        return rejectHandle(handle, messages::getPositionOutOfRange, messages::getPositionInvalid);
+    }
+    if (line == nullptr || column == nullptr) [[unlikely]] {
+        return failWith(messages::readError);
+    }
+    record->getPosition(line, column);
+    return 1;
+}
+
+[[gnu::always_inline]] inline int32_t readEndOfData(int32_t handle, int32_t* atEnd) noexcept
+{
+    fileInfo* record = findRecord(handle);
+    if (record == nullptr) [[unlikely]] {
+        return rejectHandle(handle, messages::getEndOfDataOutOfRange, messages::getEndOfDataInvalid);
+    }
+    if (atEnd == nullptr) [[unlikely]] {
+        return failWith(messages::readError);
+    }
+    *atEnd = record->getEndOfData();
+    return 1;
+}
+
 // An open's result for the host: after a failure, the system's reason where
 // the host may ask for it, as after a failed fopen; a bad argument tried no
 // file.
@@ -99,6 +138,30 @@ template <int32_t (fileInfo::*read)(char*, int32_t) noexcept = &fileInfo::getLin
 {
     traceMessage(traceFormats::getDoubleEntry, handle);
     return readDouble(handle, value);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetReal(int32_t handle, double* value) noexcept
+{
+    traceMessage(traceFormats::getRealEntry, handle);
+    return readReal(handle, value);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetInt64(int32_t handle, int64_t* value) noexcept
+{
+    traceMessage(traceFormats::getInt64Entry, handle);
+    return readInt64(handle, value);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetPosition(int32_t handle, int64_t* line, int64_t* column) noexcept
+{
+    traceMessage(traceFormats::getPositionEntry, handle);
+    return readPosition(handle, line, column);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetEndOfData(int32_t handle, int32_t* atEnd) noexcept
+{
+    traceMessage(traceFormats::getEndOfDataEntry, handle);
+    return readEndOfData(handle, atEnd);
 }
 
 } // namespace
@@ -181,6 +244,39 @@ TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessageUtf8(char* buffer, int32_t 
     }
     copyLastErrorUtf8(buffer, static_cast<std::size_t>(size));
     return 1;
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getReal(int32_t handle, double* value)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetReal(handle, value);
+    }
+    return readReal(handle, value);
+}
+
+// As getInt: the reader's usual path in the call, aligned to a cache line.
+[[gnu::flatten, gnu::aligned(64)]] TOKENFILE_API int32_t TOKENFILE_CALL getInt64(int32_t handle, int64_t* value)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetInt64(handle, value);
+    }
+    return readInt64(handle, value);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getPosition(int32_t handle, int64_t* line, int64_t* column)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetPosition(handle, line, column);
+    }
+    return readPosition(handle, line, column);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getEndOfData(int32_t handle, int32_t* atEnd)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetEndOfData(handle, atEnd);
+    }
+    return readEndOfData(handle, atEnd);
 }
 
 } // extern "C"

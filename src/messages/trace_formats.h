@@ -20,5 +20,10 @@ inline constexpr const wchar_t* errorLine = L"  Error:\"%ls\"\n";
 inline constexpr const wchar_t* openUtf8Entry = L"Hi, I'm openFileHandleUtf8(%ls, %ls, *)\n";
 inline constexpr const wchar_t* getLineUtf8Entry = L"Hi, I'm getLineUtf8(%d, *, %d)\n";
 inline constexpr const wchar_t* lineReaderUtf8Entry = L"Hi, I'm fileInfo::getLineUtf8(*, %d)\n";
+// The signed readers and the position calls (1.2.0).
+inline constexpr const wchar_t* getRealEntry = L"Hi, I'm getReal(%d, *)\n";
+inline constexpr const wchar_t* getInt64Entry = L"Hi, I'm getInt64(%d, *)\n";
+inline constexpr const wchar_t* getPositionEntry = L"Hi, I'm getPosition(%d, *, *)\n";
+inline constexpr const wchar_t* getEndOfDataEntry = L"Hi, I'm getEndOfData(%d, *)\n";
 
 } // namespace tokenfile::traceFormats

@@ -127,7 +127,7 @@ void inputStream::useBlock(unsigned char* block, std::size_t size) noexcept
 
 bool inputStream::growBlock(std::size_t kept) noexcept
 {
-    if (m_Capacity == blockSize || (!m_Filled && kept < m_Capacity)) {
+    if (m_Capacity >= blockSize || (!m_Filled && kept < m_Capacity)) {
         return true;
     }
     unsigned char* const block = takeFullBlock();
@@ -170,6 +170,11 @@ bool inputStream::refill() noexcept
     if (m_Eof || m_Error) {
         return false;
     }
+    if (m_EndAhead != endAhead::none) [[unlikely]] {
+        // The read that comes to what a look ahead found.
+        (m_EndAhead == endAhead::end ? m_Eof : m_Error) = true;
+        return false;
+    }
     if (m_Source != source::file) [[unlikely]] {
         return refillOther();
     }
@@ -191,6 +196,62 @@ bool inputStream::refill() noexcept
     }
     setLimit(end + got);
     return true;
+}
+
+bool inputStream::lookAhead() noexcept
+{
+    if (m_Eof || m_Error || m_EndAhead != endAhead::none) {
+        return false;
+    }
+    // Every byte looked at stays, so the block widens once they fill half
+    // of it: a refill then has room for a good read, and UTF-16's for at
+    // least one character. As a block that cannot grow, no memory for it
+    // is a read error, met where the look stopped.
+    const auto kept = static_cast<std::size_t>(m_Limit - m_Next);
+    if (m_Capacity >= blockSize && kept > m_Capacity / 2 && !widenBlock()) {
+        m_EndAhead = endAhead::error;
+        return false;
+    }
+    if (refill()) {
+        return true;
+    }
+    m_EndAhead = m_Error ? endAhead::error : endAhead::end;
+    m_Eof = false;
+    m_Error = false;
+    return false;
+}
+
+bool inputStream::widenBlock() noexcept
+{
+    const std::size_t capacity = m_Capacity * 2;
+    std::unique_ptr<unsigned char[]> wide(new (std::nothrow) unsigned char[allocated(capacity) + blockAlignment - 1]);
+    if (!wide) {
+        return false;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(wide.get());
+    unsigned char* const block = wide.get() + (((address + blockAlignment - 1) & ~(blockAlignment - 1)) - address);
+    // The unread bytes keep their alignment, as in growBlock().
+    const auto kept = static_cast<std::size_t>(m_Limit - m_Next);
+    const std::size_t start = static_cast<std::size_t>(m_Next - m_Block) % blockAlignment;
+    std::memcpy(block + start, m_Next, kept);
+    if (m_Capacity == blockSize) {
+        giveBackBlock(m_Block);
+    }
+    m_Wide = std::move(wide); // and an earlier wide block goes
+    m_Block = block;
+    m_Capacity = capacity;
+    m_Next = block + start;
+    setLimit(block + start + kept);
+    return true;
+}
+
+std::ptrdiff_t inputStream::peekChar(const unsigned char* at, std::mbstate_t& state, char32_t& value) const noexcept
+{
+    if (*at < m_OwnValueBelow) {
+        value = *at;
+        return 1;
+    }
+    return stream::decodeChar(m_Decoding, at, static_cast<std::size_t>(m_Limit - at), state, value);
 }
 
 bool inputStream::refillOther() noexcept
@@ -442,8 +503,21 @@ std::size_t inputStream::takeChar(char* out, std::size_t room, bool& feed) noexc
     return length;
 }
 
+// The characters a piece of `stored` units from takeChar() counts for: a
+// unit each where the units are characters; one for each UTF-8 form, two for
+// a form beyond U+FFFF where the wide calls give it as two surrogates.
 template <typename Unit>
-[[gnu::always_inline]] inline bool inputStream::readLine(Unit* buffer, int32_t size) noexcept
+[[gnu::always_inline]] inline std::size_t columnsOf(std::size_t stored) noexcept
+{
+    if constexpr (sizeof(Unit) == 1) {
+        return sizeof(wchar_t) == 2 && stored == 4 ? 2 : 1;
+    } else {
+        return stored;
+    }
+}
+
+template <typename Unit>
+[[gnu::always_inline]] inline bool inputStream::readLine(Unit* buffer, int32_t size, textPosition& position) noexcept
 {
     if (size == 1) {
         buffer[0] = Unit{0};
@@ -455,14 +529,21 @@ template <typename Unit>
     const std::size_t copied = copyDirect(buffer, room);
     if ((copied != 0 && m_Next[-1] == '\n') || copied == room) {
         buffer[copied] = Unit{0};
+        // At least one character was copied: room is at least one. The
+        // direct copy takes characters of one unit each.
+        advancePosition(position.line, position.column, copied, m_Next[-1]);
         return true;
     }
-    return getLineRest(buffer, room, copied);
+    return getLineRest(buffer, room, copied, position);
 }
 
 template <typename Unit>
-bool inputStream::getLineRest(Unit* buffer, std::size_t room, std::size_t taken) noexcept
+bool inputStream::getLineRest(Unit* buffer, std::size_t room, std::size_t taken, textPosition& position) noexcept
 {
+    bool endsLine = false;
+    // The characters of the piece, for the counters: the units, but for
+    // UTF-8 forms of more than one byte.
+    std::size_t columns = taken;
     for (;;) {
         // The buffer is used up, or its next byte starts a character to
         // decode.
@@ -472,29 +553,34 @@ bool inputStream::getLineRest(Unit* buffer, std::size_t room, std::size_t taken)
             break;
         }
         taken += stored;
-        if (feed || taken == room) {
+        columns += columnsOf<Unit>(stored);
+        endsLine = feed;
+        if (endsLine || taken == room) {
             break;
         }
         const std::size_t copied = copyDirect(buffer + taken, room - taken);
         taken += copied;
+        columns += copied;
         // The byte just copied, not the character stored from it: reading
         // that back would wait for the vector stores.
-        if ((copied != 0 && m_Next[-1] == '\n') || taken == room) {
+        endsLine = copied != 0 && m_Next[-1] == '\n';
+        if (endsLine || taken == room) {
             break;
         }
     }
     buffer[taken] = Unit{0};
+    advancePosition(position.line, position.column, columns, endsLine ? '\n' : insideToken);
     return taken != 0;
 }
 
-bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
+bool inputStream::getLine(wchar_t* buffer, int32_t size, textPosition& position) noexcept
 {
-    return readLine(buffer, size);
+    return readLine(buffer, size, position);
 }
 
-inputStream::lineRead inputStream::getLineUtf8(char* buffer, int32_t size) noexcept
+inputStream::lineRead inputStream::getLineUtf8(char* buffer, int32_t size, textPosition& position) noexcept
 {
-    if (readLine(buffer, size)) {
+    if (readLine(buffer, size, position)) {
         return lineRead::taken;
     }
     // Nothing taken with the stream still readable: the next character

@@ -127,6 +127,36 @@ TEST_F(TraceOn, SequenceOfCallsAppendsTheirLinesInOrder)
                              "fileInfo::~fileInfo() m_File = not NULL\n"));
 }
 
+TEST_F(TraceOn, SignedReadersAndPositionCallsWriteTheirEntries)
+{
+    m_Dir.write("in.txt", "-1.5e-3 - 7\n");
+    int32_t handle = -1;
+    ASSERT_EQ(openFileHandle(L"in.txt", &handle), 1);
+    double real = 0.0;
+    int64_t wide = 0;
+    int64_t line = 0;
+    int64_t column = 0;
+    int32_t atEnd = 0;
+    EXPECT_EQ(getReal(handle, &real), 1);
+    EXPECT_EQ(getInt64(handle, &wide), 0);
+    EXPECT_EQ(getPosition(handle, &line, &column), 1);
+    EXPECT_EQ(getEndOfData(handle, &atEnd), 1);
+    EXPECT_EQ(getEndOfData(handle, nullptr), 0);
+    ASSERT_EQ(closeFileHandle(handle), 1);
+    EXPECT_EQ(log(),
+              textMode("Hi, I'm openFileHandle(in.txt, *)\n"
+                       "fileInfo::fileInfo(in.txt, file = not NULL)\n"
+                       "Hi, I'm getReal(0, *)\n"
+                       "Hi, I'm getInt64(0, *)\n"
+                       "  Error:\"Digit expected after sign\n\"\n"
+                       "Hi, I'm getPosition(0, *, *)\n"
+                       "Hi, I'm getEndOfData(0, *)\n"
+                       "Hi, I'm getEndOfData(0, *)\n"
+                       "  Error:\"error reading file\"\n"
+                       "Hi, I'm closeFileHandle(0)\n"
+                       "fileInfo::~fileInfo() m_File = not NULL\n"));
+}
+
 // The error line shows the stored message, cut as it is stored
 // (last_error_tests), not the 255 characters a host receives; the entry line
 // shows the whole name.
