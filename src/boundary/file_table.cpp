@@ -36,15 +36,16 @@ constexpr std::size_t wordsFor(std::size_t bits) noexcept
 
 slotBlock* slotBlock::grownFrom(const slotBlock* from, std::uint32_t capacity)
 {
-    void* storage = ::operator new(sizeof(slotBlock) + capacity * sizeof(std::atomic<fileInfo*>));
+    void* storage =
+        ::operator new (sizeof(slotBlock) + capacity * sizeof(paddedSlot), std::align_val_t{alignof(slotBlock)});
     auto* block = new (storage) slotBlock;
     block->m_Capacity = capacity;
     block->m_Previous = from->capacity() != 0 ? from : nullptr;
-    std::atomic<fileInfo*>* slots = block->slots();
+    paddedSlot* slots = block->slots();
     for (std::uint32_t index = 0; index < capacity; ++index) {
         // Called under the table's lock, which every change of a slot holds.
         fileInfo* record = index < from->capacity() ? from->slot(index).load(std::memory_order_relaxed) : nullptr;
-        new (&slots[index]) std::atomic<fileInfo*>(record);
+        new (&slots[index]) paddedSlot{record};
     }
     return block;
 }
@@ -54,7 +55,7 @@ void slotBlock::release(const slotBlock* newest) noexcept
     // The slots are trivially destructible atomics; the header is too.
     while (newest != nullptr && newest->capacity() != 0) {
         const slotBlock* previous = newest->m_Previous;
-        ::operator delete(const_cast<slotBlock*>(newest));
+        ::operator delete (const_cast<slotBlock*>(newest), std::align_val_t{alignof(slotBlock)});
         newest = previous;
     }
 }

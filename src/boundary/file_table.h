@@ -12,6 +12,7 @@
 // same record there for every handle that it may use, since a handle's slot
 // changes only by opening or closing that handle.
 
+#include "platform/cache_lines.h"
 #include "readers/file_info.h"
 
 #include <atomic>
@@ -24,8 +25,11 @@ namespace tokenfile {
 
 // One generation of the slots: the capacity, then the slots themselves in
 // the same allocation, so that a look-up is one load for the block, one for
-// its capacity and one for the slot.
-class slotBlock {
+// its capacity and one for the slot. Each slot, and the header, lies on a
+// cache line of its own (platform/cache_lines.h): opening or closing a
+// handle writes its slot, while readers of the handles beside it load
+// theirs. The header is written only before the block is published.
+class alignas(platform::cacheLine) slotBlock {
 public:
     // An empty block with room for nothing, the table's block at load.
     constexpr slotBlock() noexcept = default;
@@ -41,13 +45,14 @@ public:
 
     std::uint32_t capacity() const noexcept { return m_Capacity; }
 
-    std::atomic<fileInfo*>& slot(std::uint32_t index) const noexcept { return slots()[index]; }
+    std::atomic<fileInfo*>& slot(std::uint32_t index) const noexcept { return slots()[index].record; }
 
 private:
-    std::atomic<fileInfo*>* slots() const noexcept
-    {
-        return reinterpret_cast<std::atomic<fileInfo*>*>(const_cast<slotBlock*>(this) + 1);
-    }
+    struct alignas(platform::cacheLine) paddedSlot {
+        std::atomic<fileInfo*> record;
+    };
+
+    paddedSlot* slots() const noexcept { return reinterpret_cast<paddedSlot*>(const_cast<slotBlock*>(this) + 1); }
 
     std::uint32_t m_Capacity = 0;
     const slotBlock* m_Previous = nullptr;
@@ -106,9 +111,14 @@ private:
 
     static const slotBlock emptyBlock;
 
-    std::atomic<const slotBlock*> m_Block{&emptyBlock};
+    // Layout: what every reading call loads lies on a line of its own, which
+    // only an open that grows the table writes; what opening and closing
+    // write (the lock, the bitmaps, the size, which the failing calls read)
+    // starts on the next. A new field goes with those that are written as
+    // often as it is.
+    alignas(platform::cacheLine) std::atomic<const slotBlock*> m_Block{&emptyBlock};
+    alignas(platform::cacheLine) std::mutex m_Lock;
     std::atomic<std::uint32_t> m_Size{0};
-    std::mutex m_Lock;
     std::vector<std::uint64_t> m_FreeSlots;
     std::vector<std::uint64_t> m_FreeWords;
 };
