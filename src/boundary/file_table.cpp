@@ -15,7 +15,7 @@
 
 namespace tokenfile {
 
-constinit const slotBlock handleTable::emptyBlock{};
+constinit const slotBlock::headedBlock slotBlock::emptyLines{};
 
 handleTable fileTable;
 
@@ -36,16 +36,16 @@ constexpr std::size_t wordsFor(std::size_t bits) noexcept
 
 slotBlock* slotBlock::grownFrom(const slotBlock* from, std::uint32_t capacity)
 {
+    static_assert(sizeof(blockHeader) == sizeof(slotBlock) && sizeof(slotBlock) == platform::cacheLine);
     void* storage =
-        ::operator new (sizeof(slotBlock) + capacity * sizeof(paddedSlot), std::align_val_t{alignof(slotBlock)});
-    auto* block = new (storage) slotBlock;
-    block->m_Capacity = capacity;
-    block->m_Previous = from->capacity() != 0 ? from : nullptr;
-    paddedSlot* slots = block->slots();
+        ::operator new (sizeof(blockHeader) + capacity * sizeof(slotBlock), std::align_val_t{platform::cacheLine});
+    auto* header = new (storage) blockHeader{capacity, from->capacity() != 0 ? from : nullptr};
+    auto* block = reinterpret_cast<slotBlock*>(header + 1);
     for (std::uint32_t index = 0; index < capacity; ++index) {
         // Called under the table's lock, which every change of a slot holds.
         fileInfo* record = index < from->capacity() ? from->slot(index).load(std::memory_order_relaxed) : nullptr;
-        new (&slots[index]) paddedSlot{record};
+        new (&block[index]) slotBlock;
+        block[index].m_Record.store(record, std::memory_order_relaxed);
     }
     return block;
 }
@@ -54,8 +54,8 @@ void slotBlock::release(const slotBlock* newest) noexcept
 {
     // The slots are trivially destructible atomics; the header is too.
     while (newest != nullptr && newest->capacity() != 0) {
-        const slotBlock* previous = newest->m_Previous;
-        ::operator delete (const_cast<slotBlock*>(newest), std::align_val_t{alignof(slotBlock)});
+        const slotBlock* previous = newest->header()->previous;
+        ::operator delete (const_cast<blockHeader*>(newest->header()), std::align_val_t{platform::cacheLine});
         newest = previous;
     }
 }
@@ -153,7 +153,7 @@ void handleTable::clear() noexcept
 {
     const std::lock_guard<std::mutex> lock(m_Lock);
     slotBlock::release(m_Block.load(std::memory_order_relaxed));
-    m_Block.store(&emptyBlock, std::memory_order_release);
+    m_Block.store(slotBlock::empty(), std::memory_order_release);
     m_Size.store(0, std::memory_order_release);
     std::vector<std::uint64_t>().swap(m_FreeSlots);
     std::vector<std::uint64_t>().swap(m_FreeWords);
