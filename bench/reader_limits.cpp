@@ -622,13 +622,19 @@ widestCopy findWidest()
 #endif
 }
 
-const widestCopy widest = findWidest();
+// Found at first use: the probe's level is made at load by another source
+// file, whose turn among the files made at load is not known.
+const widestCopy& widest()
+{
+    static const widestCopy found = findWidest();
+    return found;
+}
 
 } // namespace
 
 const char* widestCopyName()
 {
-    return widest.name;
+    return widest().name;
 }
 
 std::string processorName()
@@ -697,7 +703,7 @@ tally linesInMemory(fileImage& image, wchar_t* buffer, std::size_t size)
     if (!image.load()) {
         return t;
     }
-    const widener copy = widest.copy;
+    const widener copy = widest().copy;
     const std::size_t room = size - 1;
     const auto* next = reinterpret_cast<const unsigned char*>(image.data());
     const unsigned char* const end = next + image.size();
@@ -721,7 +727,7 @@ tally linesInBlocks(blockStream& stream, wchar_t* buffer, std::size_t size)
     if (!stream.open()) {
         return t;
     }
-    const widener copy = widest.copy;
+    const widener copy = widest().copy;
     const std::size_t room = size - 1;
     const auto* const start = reinterpret_cast<const unsigned char*>(stream.start());
     std::size_t filled = 0; // of the piece being made
