@@ -8,6 +8,7 @@
 #include "stream/utf8.h"
 
 #include <bit>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <cstring>
@@ -21,8 +22,10 @@ handleTable fileTable;
 
 namespace {
 
-// Handles are 32-bit signed numbers: the table stops at 2^31 slots.
-constexpr std::uint32_t capacityLimit = std::uint32_t{1} << 31;
+// The table stops at 2^26 slots (slotBlock::capacityLimit), far more
+// handles than a process can hold files open, where 32-bit handles would
+// allow 2^31: a slot takes a cache line, and its offset stays in 32 bits.
+constexpr std::uint32_t capacityLimit = slotBlock::capacityLimit;
 // The first block's slots: one word of the bitmap.
 constexpr std::uint32_t firstCapacity = 64;
 constexpr std::uint64_t allFree = ~std::uint64_t{0};
@@ -37,6 +40,7 @@ constexpr std::size_t wordsFor(std::size_t bits) noexcept
 slotBlock* slotBlock::grownFrom(const slotBlock* from, std::uint32_t capacity)
 {
     static_assert(sizeof(blockHeader) == sizeof(slotBlock) && sizeof(slotBlock) == platform::cacheLine);
+    static_assert(offsetof(slotBlock, m_Record) == 0, "slot() takes the record at the slot's own address");
     void* storage =
         ::operator new (sizeof(blockHeader) + capacity * sizeof(slotBlock), std::align_val_t{platform::cacheLine});
     auto* header = new (storage) blockHeader{capacity, from->capacity() != 0 ? from : nullptr};

@@ -49,10 +49,17 @@ public:
 
     std::uint32_t capacity() const noexcept { return header()->capacity; }
 
+    // The slot's place in 32 bits, which no index below the capacity limit
+    // overflows: one shift, no extension, where a 64-bit index costs two
+    // instructions more.
     std::atomic<fileInfo*>& slot(std::uint32_t index) const noexcept
     {
-        return const_cast<slotBlock*>(this)[index].m_Record;
+        const std::uint32_t offset = index * std::uint32_t{sizeof(slotBlock)};
+        return *reinterpret_cast<std::atomic<fileInfo*>*>(reinterpret_cast<std::uintptr_t>(this) + offset);
     }
+
+    // The most slots a block holds: each slot's offset fits in 32 bits.
+    static constexpr std::uint32_t capacityLimit = std::uint32_t{1} << 26;
 
 private:
     struct alignas(platform::cacheLine) blockHeader {
@@ -67,6 +74,7 @@ private:
 
     std::atomic<fileInfo*> m_Record{nullptr};
 };
+static_assert(slotBlock::capacityLimit * std::uint64_t{sizeof(slotBlock)} <= std::uint64_t{1} << 32);
 
 struct slotBlock::headedBlock {
     blockHeader header;
