@@ -96,10 +96,18 @@ void report(const readerRace& race, double floor)
     const contender* const memory = fastest(race, role::memoryLimit);
     const contender* const stream = fastest(race, role::streamLimit);
     if (stream != nullptr) {
-        const double interface = stream->best + floor * 1e-9 * static_cast<double>(ours.result.items);
+        const double calls = floor * 1e-9 * static_cast<double>(ours.result.items);
+        const double interface = stream->best + calls;
         const double share = interface / ours.best;
         std::printf("  %s: %.2f of its interface limit (%s + %.2f ns a token; target at least %.2f)%s\n", ours.name,
                     share, stream->name, floor, race.target, share >= race.target ? "" : "  BELOW TARGET");
+        // The sum is no bound, since a reader's calls can overlap its
+        // parsing; neither the streaming loop alone nor the empty calls alone
+        // can be beaten, so the larger of the two is.
+        const double bound = std::max(stream->best, calls);
+        std::printf("  %s: %.2f of its bound (the larger of the streaming loop, %.2f ns a token, and the empty calls, "
+                    "%.2f)\n",
+                    ours.name, bound / ours.best, 1e9 * stream->best / static_cast<double>(ours.result.items), floor);
     }
     if (memory != nullptr) {
         std::printf("  %s: %.2f of its in-memory limit (%s)\n", ours.name, memory->best / ours.best, memory->name);
@@ -336,6 +344,8 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
     std::erase_if(races, [&](const readerRace& race) { return std::string(race.reader).rfind(only, 0) != 0; });
     std::printf("%d rounds, interleaved, best of each; line buffer %zu characters; C runtime %s\n", rounds, bufferSize,
                 runtimeName);
+    std::printf("processor: %s; vector level %s (getLine's copy and the line limits' widening: %s)\n",
+                processorName().c_str(), levelName(), widestCopyName());
     // The floor is timed in every round too, over as many calls as the
     // integers file has numbers.
     const std::uint64_t floorCalls = 20000000;

@@ -20,8 +20,8 @@ namespace {
 // A full block given up by a close, kept for the next open: a host that
 // reads file after file reuses it, warm. Every other full block comes from
 // the system and goes back to it at close, where the C library's heap would
-// keep it.
-std::atomic<unsigned char*> spareBlock{nullptr};
+// keep it. Each open and close writes it, so it lies on a line of its own.
+platform::ownLines<std::atomic<unsigned char*>> spareBlock{nullptr};
 
 // The bytes allocated for a block of `size`: the end mark and the bytes read
 // ahead of the last byte follow it.
@@ -35,7 +35,7 @@ constexpr std::size_t allocated(std::size_t size) noexcept
 // inputStream::open()).
 unsigned char* takeFullBlock() noexcept
 {
-    unsigned char* block = spareBlock.exchange(nullptr, std::memory_order_acquire);
+    unsigned char* block = spareBlock.value.exchange(nullptr, std::memory_order_acquire);
     return block != nullptr ? block : platform::reservePages(allocated(inputStream::blockSize));
 }
 
@@ -43,7 +43,7 @@ unsigned char* takeFullBlock() noexcept
 void giveBackBlock(unsigned char* block) noexcept
 {
     unsigned char* none = nullptr;
-    if (!spareBlock.compare_exchange_strong(none, block, std::memory_order_release)) {
+    if (!spareBlock.value.compare_exchange_strong(none, block, std::memory_order_release)) {
         platform::releasePages(block, allocated(inputStream::blockSize));
     }
 }
@@ -66,16 +66,18 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
     // A small block lives at the end of the stream's own allocation, so
     // that a small file costs one allocation at the open and one free at
     // the close (an aligned operator new would cost several times as much).
+    // The stream's lines are its own, and the block starts on the line after
+    // them, which keeps it aligned.
+    static_assert(blockAlignment <= platform::cacheLine);
+    constexpr std::size_t own = platform::wholeLines(sizeof(inputStream));
     const std::size_t size = blockSizeFor(file.size);
-    const std::size_t inside = size < blockSize ? allocated(size) + blockAlignment - 1 : 0;
-    void* const storage = ::operator new(sizeof(inputStream) + inside, std::nothrow);
+    const std::size_t inside = size < blockSize ? allocated(size) : 0;
+    void* const storage = platform::allocateLines(own + inside);
     std::unique_ptr<inputStream> stream(storage != nullptr ? new (storage) inputStream(file, plan) : nullptr);
     if (stream == nullptr) {
         platform::closeSystemFile(file);
     } else if (inside != 0) {
-        const auto end = reinterpret_cast<std::uintptr_t>(static_cast<unsigned char*>(storage) + sizeof(inputStream));
-        const std::uintptr_t aligned = (end + blockAlignment - 1) & ~(blockAlignment - 1);
-        stream->useBlock(static_cast<unsigned char*>(storage) + sizeof(inputStream) + (aligned - end), size);
+        stream->useBlock(static_cast<unsigned char*>(storage) + own, size);
     } else {
         if (unsigned char* const block = takeFullBlock()) {
             stream->useBlock(block, size);

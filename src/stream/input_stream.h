@@ -15,6 +15,7 @@
 // with its error indicator set, as a read error does. Both indicators are
 // sticky: once set, every later read finds nothing.
 
+#include "platform/cache_lines.h"
 #include "platform/file_access.h"
 #include "stream/encoding.h"
 #include "stream/text_position.h"
@@ -41,9 +42,9 @@ public:
                                              const char* nameBytes = nullptr) noexcept;
 
     ~inputStream();
-    // A stream may carry its small block at the end of its own allocation
-    // (see open()): it goes back unsized.
-    static void operator delete(void* stream) noexcept { ::operator delete(stream); }
+    // A stream lies on cache lines of its own, and may carry its small block
+    // at the end of its own allocation (see open()): it goes back unsized.
+    static void operator delete(void* stream) noexcept { platform::freeLines(stream); }
     inputStream(const inputStream&) = delete;
     inputStream& operator=(const inputStream&) = delete;
 
@@ -206,8 +207,19 @@ private:
     // The same for getLineUtf8: the ASCII bytes only.
     std::size_t copyDirect(char* out, std::size_t room) noexcept;
 
+    // Layout: the stream's allocation is whole cache lines of its own
+    // (platform::allocateLines), so that nothing another thread writes lies
+    // on them. The fields that every read takes come first, on the first
+    // line: the span, the decoding's bound, the indicators, and the block
+    // that a refill or a failure resets the span to. A field that a reading
+    // call takes goes among them (keep them within 64 bytes); one used only
+    // at open, close or by the slow paths goes after them.
     const unsigned char* m_Next = nullptr;
     const unsigned char* m_Limit = nullptr;
+    // A full block (m_Capacity is blockSize) is the stream's to give back;
+    // a smaller one lies in the stream's own allocation.
+    unsigned char* m_Block = nullptr;
+    std::size_t m_Capacity = 0;
     // ownValueBelow(m_Decoding), kept for getChar().
     unsigned m_OwnValueBelow = 0x80;
     // What the buffer decodes by: resolved at the open, or by the mark.
@@ -215,6 +227,8 @@ private:
     bool m_Eof = false;
     bool m_Error = false;
     source m_Source = source::firstBytes;
+    // The last read filled all the room it was given.
+    bool m_Filled = false;
     // The high surrogate of the character at m_Next has been given.
     bool m_HighGiven = false;
     // UTF-16: no more bytes to come from the file.
@@ -227,12 +241,6 @@ private:
     std::unique_ptr<unsigned char[]> m_Raw;
     std::size_t m_RawNext = 0;
     std::size_t m_RawLimit = 0;
-    // A full block (m_Capacity is blockSize) is the stream's to give back;
-    // a smaller one lies in the stream's own allocation.
-    unsigned char* m_Block = nullptr;
-    std::size_t m_Capacity = 0;
-    // The last read filled all the room it was given.
-    bool m_Filled = false;
     // What a look ahead found after the buffered bytes, for the read that
     // comes to it.
     enum class endAhead : std::uint8_t { none, end, error };
