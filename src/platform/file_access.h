@@ -20,9 +20,9 @@ struct systemFile {
     int held = -1;
     // A Ctrl-Z ended the text; nothing more is read.
     bool ended = false;
-    // The file's size when it opened, where the system told it at no extra
-    // cost (a regular file on POSIX); -1 when unknown. A hint only: the file
-    // may grow.
+    // The file's size when it opened, where the system keeps one (a
+    // regular file on POSIX, a file on disk on Windows); -1 when unknown. A
+    // hint only: the file may grow.
     std::int64_t size = -1;
 };
 

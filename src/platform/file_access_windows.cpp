@@ -49,7 +49,15 @@ systemFile openForReading(const wchar_t* name) noexcept
         return {};
     }
     openFailure = 0;
-    return {reinterpret_cast<std::intptr_t>(handle)};
+    systemFile file{reinterpret_cast<std::intptr_t>(handle)};
+    // The size of a file on disk, by which the stream sizes its block: a
+    // small file gets a small one. Pipes and devices have no such record
+    // and keep the size unknown.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(handle, &info)) {
+        file.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    }
+    return file;
 }
 
 void leaveOpenFailureReason(bool badArgument) noexcept

@@ -6,9 +6,7 @@
 //
 // A token is digits, then optionally '.' and digits, then, when anything has
 // been taken, optionally 'e' or 'E' and digits. Its value is what strtod in
-// the "C" locale gives for the whole token. strtod stops at a digit it does
-// not know (a non-ASCII one), so from there on the token's characters are
-// taken without changing the value.
+// the "C" locale gives for the whole token. Digits are ASCII only.
 
 #include "readers/ascii_digits.h"
 #include "readers/token_rules.h"
@@ -79,14 +77,7 @@ public:
     bool take(wint_t c) noexcept
     {
         if (isAsciiDigit(c)) {
-            if (m_Converting) {
-                digit(static_cast<unsigned>(c - L'0'));
-            }
-            m_Taken = true;
-            return true;
-        }
-        if (isDigit(c)) {
-            m_Converting = false; // the conversion stops at a digit it does not know
+            digit(static_cast<unsigned>(c - L'0'));
             m_Taken = true;
             return true;
         }
@@ -129,13 +120,9 @@ public:
     // Takes what the buffer holds of the token from `next` on, the ASCII
     // way, from wherever the scan stands (after take() or an earlier run),
     // so that a long token goes on from block to block in runs; where it
-    // stops, as takeAscii(). After a digit the conversion does not know, the
-    // characters go one at a time.
+    // stops, as takeAscii().
     const unsigned char* continueAscii(const unsigned char* next, const unsigned char* limit) noexcept
     {
-        if (!m_Converting) {
-            return next;
-        }
         switch (m_Part) {
         case part::integer: return takeAscii(next, limit);
         case part::fraction: next = mantissaRun<longRuns::kept>(next, limit); return exponentRun(next, limit);
@@ -189,9 +176,6 @@ private:
 
     void exponentDigit(unsigned d) noexcept
     {
-        if (!m_Converting) {
-            return;
-        }
         m_Written = m_Written > (largest - 9) / 10 ? largest : m_Written * 10 + d;
     }
 
@@ -277,7 +261,6 @@ private:
     std::int64_t m_Written = 0;
     part m_Part = part::integer;
     bool m_Taken = false;
-    bool m_Converting = true;
     decimalTail& m_Tail;
 };
 

@@ -3,7 +3,6 @@
 #include "readers/file_info.h"
 #include "messages/last_error.h"
 #include "messages/messages.h"
-#include "platform/c_library.h"
 #include "readers/ascii_digits.h"
 #include "readers/token_cursor.h"
 #include "readers/token_rules.h"
@@ -67,37 +66,20 @@ inline bool isOneDigitNumber(const unsigned char* start) noexcept
     if (!cursor.skipSpace(c)) {
         return 0;
     }
-    if (!isDigit(c)) {
+    if (!isAsciiDigit(c)) {
         *value = 0;
         reportError(messages::digitExpected);
         return 0;
     }
-    // The conversion takes digits up to the first one it does not know; the
-    // token goes on to the end of the run all the same.
     std::uint64_t number = 0;
-    bool converting = true;
-    for (;; c = cursor.nextChar()) {
-        if (isAsciiDigit(c)) {
-            if (converting) {
-                number = addDigit(number, static_cast<unsigned>(c - L'0'));
-            }
-            // The rest of the run that the buffer holds, from the buffer: a
-            // number longer than the buffer goes on from refill to refill.
-            const unsigned char* const next = cursor.next();
-            cursor.consumeRun(next,
-                              converting ? takeDigitsUpTo(next, cursor.limit(), largest, number)
-                                         : skipAsciiDigits(next, cursor.limit()));
-        } else if (isDigit(c)) {
-            const int digit = converting ? platform::digitValue(c) : -1;
-            if (digit >= 0 && digit <= 9) {
-                number = addDigit(number, static_cast<unsigned>(digit));
-            } else {
-                converting = false;
-            }
-        } else {
-            break; // the character that ends the number is consumed
-        }
+    for (; isAsciiDigit(c); c = cursor.nextChar()) {
+        number = addDigit(number, static_cast<unsigned>(c - L'0'));
+        // The rest of the run that the buffer holds, from the buffer: a
+        // number longer than the buffer goes on from refill to refill.
+        const unsigned char* const next = cursor.next();
+        cursor.consumeRun(next, takeDigitsUpTo(next, cursor.limit(), largest, number));
     }
+    // The character that ends the number is consumed.
     *value = saturated(number);
     return 1;
 }

@@ -21,6 +21,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -267,6 +268,48 @@ TEST(HandleTable, LowestFreeSlotComesFirstAcrossTheWholeBitmap)
     table.clear(); // the stand-ins are no records to destroy
     EXPECT_TRUE(table.empty());
     EXPECT_EQ(table.find(0), nullptr);
+}
+
+// A small file takes a block of about its own size on every platform, so a
+// process holds many of them open at once: the 32-bit DLL once failed its
+// 16,123rd open, with a full block committed for every two-byte file.
+TEST(HandleTable, FiftyThousandSmallFilesStayOpenAtOnce)
+{
+    constexpr int32_t count = 50000;
+#ifndef _WIN32
+    // One descriptor a handle: as many as the system lets the process have.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < count + 100) {
+        GTEST_SKIP() << "the process may open only " << limit.rlim_max << " files";
+    }
+    const rlimit before = limit;
+    limit.rlim_cur = count + 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+#endif
+    scratchDir dir;
+    const std::wstring file = dir.write("small.txt", "7\n");
+    int32_t opened = 0;
+    for (; opened < count; ++opened) {
+        int32_t handle = -1;
+        if (openFileHandle(file.c_str(), &handle) != 1) {
+            ADD_FAILURE() << "open " << opened + 1 << " failed: " << lastMessage();
+            break;
+        }
+        ASSERT_EQ(handle, opened);
+    }
+    // Each reads its own block.
+    for (int32_t handle = 0; handle < opened; handle += 997) {
+        int32_t value = 0;
+        EXPECT_EQ(getInt(handle, &value), 1);
+        EXPECT_EQ(value, 7);
+    }
+    for (int32_t handle = 0; handle < opened; ++handle) {
+        ASSERT_EQ(closeFileHandle(handle), 1);
+    }
+#ifndef _WIN32
+    ::setrlimit(RLIMIT_NOFILE, &before);
+#endif
 }
 
 } // namespace
