@@ -275,6 +275,43 @@ class Encodings(ScratchFiles):
         with self.assertRaises(ValueError):
             tokenfile.open(path, encoding="utf-8\0morse")
 
+    def test_names_that_pythons_codecs_refuse_raise_lookup_error(self):
+        path = self.write("known.txt", "1\n")
+        for name in ("", "utf\ud800-8", "\udcff"):
+            with self.subTest(name=name):
+                with self.assertRaises(tokenfile.EncodingError) as caught:
+                    tokenfile.open(path, encoding=name)
+                self.assertIsInstance(caught.exception, LookupError)
+                self.assertEqual(caught.exception.message, 'Unknown encoding "%s"' % name)
+
+    def test_every_alias_in_pythons_table_opens_its_codec_in_the_library(self):
+        # Python's own alias table, read now, so that no list is kept by
+        # hand: each alias of the library's five codecs, as written there
+        # and spelled another way, goes straight to the library, whose
+        # lines must be what Python's codec makes of the file. Each file
+        # decodes so by its own codec only.
+        import encodings.aliases
+        text = "\u00e9A\n"
+        files = {"utf_8": text.encode("utf-8"), "latin_1": text.encode("latin-1"),
+                 "utf_16_le": text.encode("utf-16-le"), "utf_16_be": text.encode("utf-16-be"),
+                 "utf_16": b"\xfe\xff" + text.encode("utf-16-be")}
+        names = [(codec, codec) for codec in files]
+        names += [(alias, codec) for alias, codec in encodings.aliases.aliases.items() if codec in files]
+        self.assertGreater(len(names), 20)
+        raw = self.library.raw
+        buffer = ctypes.create_unicode_buffer(64)
+        for alias, codec in names:
+            path = self.write("encoded.txt", files[codec])
+            for name in (alias, alias.upper().replace("_", "-")):
+                with self.subTest(name=name, codec=codec):
+                    handle = ctypes.c_int32(-1)
+                    self.assertEqual(raw.openFileHandleWithEncoding(path, name, ctypes.byref(handle)), 1)
+                    lines = []
+                    while raw.getLine(handle.value, buffer, len(buffer)):
+                        lines.append(buffer.value)
+                    self.assertEqual(raw.closeFileHandle(handle.value), 1)
+                    self.assertEqual("".join(lines), files[codec].decode(codec))
+
 
 class Interrupts(ScratchFiles):
     """KeyboardInterrupt can land between any two steps of the module's

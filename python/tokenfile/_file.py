@@ -3,6 +3,7 @@ a lock of its own, and open()."""
 
 from __future__ import annotations
 
+import codecs
 import ctypes
 import errno
 import os
@@ -100,6 +101,24 @@ def _open_failure(library: Library, path: str) -> Tuple[str, int]:
     return _checked_message(library, (cannot_open, _CANNOT_CREATE), likely), code
 
 
+# The library's five codecs, as codecs.lookup() names them.
+_LIBRARY_CODECS = frozenset(("utf-8", "utf-16", "utf-16-le", "utf-16-be", "iso8859-1"))
+
+
+def _library_encoding(encoding: str) -> str:
+    """The name that open() hands the library for ``encoding``: Python's
+    names are the ones Python's own codecs take, so a name that
+    codecs.lookup() refuses ("", a lone surrogate) raises EncodingError, a
+    LookupError, before any file is tried, and one that it takes for one of
+    the library's codecs goes over as that codec's name. Any other codec's
+    name goes over as given, for the library to refuse."""
+    try:
+        codec = codecs.lookup(encoding).name
+    except (LookupError, UnicodeError):
+        raise EncodingError(_units_cut('Unknown encoding "%s"' % encoding)) from None
+    return codec if codec in _LIBRARY_CODECS else encoding
+
+
 def _unknown_encoding(library: Library, encoding: str) -> Optional[str]:
     """The message of a failed open by an encoding's name when the library
     does not know the name, else None. It then tried no file and left the
@@ -163,6 +182,7 @@ class TokenFile:
                 raise ValueError("embedded null character in the encoding")
             if getattr(raw, "openFileHandleWithEncoding", None) is None:
                 raise EncodingError("the library (before 1.1.0) takes no encoding")
+            name_for_library = _library_encoding(encoding)
         handle = ctypes.c_int32(-1)
         # An interrupt once the library has opened the file gives the handle
         # back at once rather than to the collector: the library writes it
@@ -174,7 +194,7 @@ class TokenFile:
             if encoding is None:
                 opened = raw.openFileHandle(path, ctypes.byref(handle))
             else:
-                opened = raw.openFileHandleWithEncoding(path, encoding, ctypes.byref(handle))
+                opened = raw.openFileHandleWithEncoding(path, name_for_library, ctypes.byref(handle))
             if not opened:
                 unknown = _unknown_encoding(library, encoding) if encoding is not None else None
                 if unknown is not None:

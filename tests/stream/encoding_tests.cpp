@@ -397,6 +397,13 @@ TEST(Encodings, NamesAreTakenAsPythonsCodecsTakeThem)
         {L"ascii", std::nullopt},
         {L"-", std::nullopt},
         {L"utf_8_with_a_name_too_long_to_be_any_encoding_at_all", std::nullopt},
+        // A lone surrogate is in no codec's name; a character beyond U+FFFF
+        // (a pair where wchar_t is 16 bits) is one character between names.
+        {L"utf\xD800-8", std::nullopt},
+        {L"utf-8\xDBFF", std::nullopt},
+        {L"\xDC00utf-8", std::nullopt},
+        {L"utf\xDFFF\xD800-8", std::nullopt},
+        {L"utf\U0001F600-8", encoding::utf8, stream::utf8Mark},
     };
     for (const nameCase& c : cases) {
         SCOPED_TRACE(c.name == nullptr ? "null" : std::string(c.name, c.name + std::wcslen(c.name)));
