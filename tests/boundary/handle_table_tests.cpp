@@ -4,14 +4,17 @@
 
 #include "boundary/file_table.h"
 #include "support/library_calls.h"
+#include "support/open_files.h"
 #include "support/scratch_dir.h"
 #include "messages/trace.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -272,44 +275,65 @@ TEST(HandleTable, LowestFreeSlotComesFirstAcrossTheWholeBitmap)
 
 // A small file takes a block of about its own size on every platform, so a
 // process holds many of them open at once: the 32-bit DLL once failed its
-// 16,123rd open, with a full block committed for every two-byte file.
+// 16,123rd open, with a full block committed for every two-byte file. Where
+// the system gives the process fewer files (Wine keeps a descriptor of its
+// own for each, so the descriptor limit holds there too), the test opens
+// what it may and checks that fifty thousand handles would fit the memory
+// of a 32-bit process many times over.
 TEST(HandleTable, FiftyThousandSmallFilesStayOpenAtOnce)
 {
-    constexpr int32_t count = 50000;
+    int32_t count = 50000;
 #ifndef _WIN32
-    // One descriptor a handle: as many as the system lets the process have.
+    // As many descriptors as the system lets the process have, a few kept
+    // for reading the process's memory.
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < count + 100) {
-        GTEST_SKIP() << "the process may open only " << limit.rlim_max << " files";
-    }
     const rlimit before = limit;
-    limit.rlim_cur = count + 100;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > 50100 ? 50100 : limit.rlim_max;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    count = std::min(count, static_cast<int32_t>(limit.rlim_cur) - 100);
 #endif
     scratchDir dir;
     const std::wstring file = dir.write("small.txt", "7\n");
+    const std::int64_t memoryBefore = heldMemory();
+    // Nothing of the test framework's between the opens and the closes: it
+    // needs system resources of its own, which the opens may have used up.
     int32_t opened = 0;
+    std::wstring failure;
     for (; opened < count; ++opened) {
         int32_t handle = -1;
-        if (openFileHandle(file.c_str(), &handle) != 1) {
-            ADD_FAILURE() << "open " << opened + 1 << " failed: " << lastMessage();
+        if (openFileHandle(file.c_str(), &handle) != 1 || handle != opened) {
+            failure = lastMessage();
             break;
         }
-        ASSERT_EQ(handle, opened);
     }
     // Each reads its own block.
-    for (int32_t handle = 0; handle < opened; handle += 997) {
+    int32_t wrongReads = 0;
+    for (int32_t handle = 0; handle < opened; handle += 97) {
         int32_t value = 0;
-        EXPECT_EQ(getInt(handle, &value), 1);
-        EXPECT_EQ(value, 7);
+        wrongReads += getInt(handle, &value) != 1 || value != 7;
     }
+    const std::int64_t memoryOpen = heldMemory();
+    int32_t closed = 0;
     for (int32_t handle = 0; handle < opened; ++handle) {
-        ASSERT_EQ(closeFileHandle(handle), 1);
+        closed += closeFileHandle(handle);
     }
 #ifndef _WIN32
     ::setrlimit(RLIMIT_NOFILE, &before);
 #endif
+    EXPECT_EQ(wrongReads, 0);
+    EXPECT_EQ(closed, opened);
+    if (!failure.empty()) {
+        // Only the system may stop the opens, never the library's memory.
+        EXPECT_EQ(failure, L"File \"" + file + L"\" could not be opened") << "open " << opened + 1;
+        EXPECT_GE(opened, 10000) << failure;
+    }
+    ASSERT_GE(memoryBefore, 0);
+    // A handle of a small file holds its record and stream, well under a
+    // page: fifty thousand of them under 200 MB with the heap's own.
+    const std::int64_t perHandle = (memoryOpen - memoryBefore) / (opened > 0 ? opened : 1);
+    EXPECT_LT(perHandle, 4096) << opened << " handles held " << memoryOpen - memoryBefore << " bytes";
+    std::printf("%d handles of a small file held %lld bytes each\n", opened, static_cast<long long>(perHandle));
 }
 
 } // namespace

@@ -4,43 +4,17 @@
 
 #include "stream/input_stream.h"
 #include "support/library_calls.h"
+#include "support/open_files.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#include <psapi.h>
-#endif
-
 namespace tokenfile::testing {
 namespace {
-
-// The memory the process holds: resident pages on Linux, committed private
-// pages on Windows.
-std::int64_t heldBytes()
-{
-#ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    if (!::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                                sizeof counters)) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(counters.PrivateUsage);
-#else
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0;
-    std::int64_t resident = -1;
-    statm >> size >> resident;
-    return resident < 0 ? -1 : resident * 4096;
-#endif
-}
 
 TEST(BlockMemory, FullBlocksGoBackToTheSystemAtClose)
 {
@@ -66,10 +40,10 @@ TEST(BlockMemory, FullBlocksGoBackToTheSystemAtClose)
     };
     // Once for the table, the heap and the kept block to reach their size.
     openAllAndClose();
-    const std::int64_t before = heldBytes();
+    const std::int64_t before = heldMemory();
     ASSERT_GE(before, 0) << "the process's memory cannot be read";
     openAllAndClose();
-    const std::int64_t after = heldBytes();
+    const std::int64_t after = heldMemory();
     // The blocks themselves come to count * 64 KiB, some 19 MB.
     EXPECT_LT(after - before, std::int64_t{count} * static_cast<std::int64_t>(inputStream::blockSize) / 8)
         << "held " << before << " bytes before, " << after << " after";
