@@ -40,15 +40,35 @@ systemFile openForReading(const wchar_t* name) noexcept;
 // write the handle) its invalid-argument code.
 void leaveOpenFailureReason(bool badArgument) noexcept;
 
+// One read of the system's, as the library makes it for every block: up to
+// `size` bytes of the file behind `handle`; the count, 0 at the end, -1 on
+// failure with the system's reason where it keeps it (errno, GetLastError()).
+using systemRead = std::ptrdiff_t (*)(std::intptr_t handle, unsigned char* buffer, std::size_t size) noexcept;
+
+// The read every block goes through, called once a refill and never on the
+// readers' usual path: the system's, unless a test of the core library puts
+// one in its place that fails where the test wants (it is no export).
+extern systemRead readFromSystem;
+
+// What a read gives instead of a count when a signal interrupted it before
+// it took any byte (POSIX, a handler installed without SA_RESTART): the
+// stream decides whether to fail the call or read again.
+inline constexpr std::ptrdiff_t interruptedRead = -2;
+
 // Reads up to `size` bytes of the text, through text mode: the count read,
-// 0 at the end of the file, -1 on a read error.
+// 0 at the end of the file, -1 on a read error, interruptedRead.
 std::ptrdiff_t readTextBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept;
 
 // Reads up to `size` bytes as the file holds them, before text mode: for
 // the byte-order mark, and for text that text mode must see decoded
 // (UTF-16). The count read, 0 at the end (or once a Ctrl-Z ended the
-// text), -1 on a read error.
+// text), -1 on a read error, interruptedRead.
 std::ptrdiff_t readRawBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept;
+
+// Leaves the system's code of an interrupted call where the host finds it
+// (errno EINTR on POSIX), after a reading call that an interrupted read
+// ended.
+void leaveReadInterrupted() noexcept;
 
 // What applyTextMode() kept of a text.
 struct textKept {

@@ -46,7 +46,14 @@ systemFile failedOpen(int reason) noexcept
     return {};
 }
 
+std::ptrdiff_t readPosix(std::intptr_t handle, unsigned char* buffer, std::size_t size) noexcept
+{
+    return ::read(static_cast<int>(handle), buffer, size);
+}
+
 } // namespace
+
+systemRead readFromSystem = &readPosix;
 
 systemFile openForReading(const wchar_t* name) noexcept
 {
@@ -66,10 +73,9 @@ systemFile openForReading(const wchar_t* name) noexcept
         // waits for a writer, so that reads then wait for its data and the
         // end comes when it closes. O_NOCTTY keeps a terminal from becoming
         // the host's controlling one; a directory opens at once, to be refused.
-        int fd;
-        do {
-            fd = ::open(bytes, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);
+        // A signal that ends the wait fails the open with EINTR, as it fails
+        // fopen's; a handler that restarts calls keeps it waiting.
+        const int fd = ::open(bytes, O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             return failedOpen(errno);
         }
@@ -100,15 +106,11 @@ void leaveOpenFailureReason(bool badArgument) noexcept
 
 std::ptrdiff_t readTextBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept
 {
-    for (;;) {
-        ssize_t got = ::read(static_cast<int>(file.handle), buffer, size);
-        if (got >= 0) {
-            return got;
-        }
-        if (errno != EINTR) {
-            return -1;
-        }
+    const std::ptrdiff_t got = readFromSystem(file.handle, buffer, size);
+    if (got >= 0) {
+        return got;
     }
+    return errno == EINTR ? interruptedRead : -1;
 }
 
 std::ptrdiff_t readRawBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept
@@ -125,6 +127,11 @@ std::size_t resumeText(systemFile&, unsigned char*, std::size_t) noexcept
 textKept applyTextMode(systemFile&, unsigned char*, std::size_t count, bool) noexcept
 {
     return {count, false};
+}
+
+void leaveReadInterrupted() noexcept
+{
+    errno = EINTR;
 }
 
 void closeSystemFile(systemFile& file) noexcept

@@ -25,17 +25,24 @@ HANDLE systemHandle(const systemFile& file) noexcept
 }
 
 // One ReadFile of up to `size` bytes: the count, 0 at the end, -1 on failure.
-std::ptrdiff_t readSystem(const systemFile& file, unsigned char* buffer, std::size_t size) noexcept
+std::ptrdiff_t readWindows(std::intptr_t handle, unsigned char* buffer, std::size_t size) noexcept
 {
     DWORD got = 0;
-    if (::ReadFile(systemHandle(file), buffer, static_cast<DWORD>(size), &got, nullptr)) {
+    if (::ReadFile(reinterpret_cast<HANDLE>(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) {
         return static_cast<std::ptrdiff_t>(got);
     }
     // A pipe whose writer has gone is at its end, as the C runtime sees it.
     return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
 }
 
+std::ptrdiff_t readSystem(const systemFile& file, unsigned char* buffer, std::size_t size) noexcept
+{
+    return readFromSystem(file.handle, buffer, size);
+}
+
 } // namespace
+
+systemRead readFromSystem = &readWindows;
 
 systemFile openForReading(const wchar_t* name) noexcept
 {
@@ -55,7 +62,8 @@ systemFile openForReading(const wchar_t* name) noexcept
     // and keep the size unknown.
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileInformationByHandle(handle, &info)) {
-        file.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+        file.size =
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     }
     return file;
 }
@@ -124,6 +132,9 @@ textKept applyTextMode(systemFile& file, unsigned char* text, std::size_t count,
     const std::size_t kept = toText(file, text, count, textEnds);
     return {kept, file.ended};
 }
+
+// No read is interrupted on Windows.
+void leaveReadInterrupted() noexcept {}
 
 void closeSystemFile(systemFile& file) noexcept
 {

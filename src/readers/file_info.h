@@ -64,6 +64,7 @@ public:
 private:
     // The token readers' view of the stream and the counters.
     friend class tokenCursor;
+    friend class interruptibleCall;
 
     std::wstring m_FileName;
     std::unique_ptr<inputStream> m_File;

@@ -59,7 +59,7 @@ inline bool isOneDigitNumber(const unsigned char* start) noexcept
 
 // getInt() from the stream's characters, one at a time: any number, after
 // any whitespace, in any encoding.
-[[gnu::noinline]] int32_t readIntFromCharacters(fileInfo& record, int32_t* value) noexcept
+int32_t takeIntFromCharacters(fileInfo& record, int32_t* value) noexcept
 {
     tokenCursor cursor(record);
     wint_t c;
@@ -82,6 +82,21 @@ inline bool isOneDigitNumber(const unsigned char* start) noexcept
     // The character that ends the number is consumed.
     *value = saturated(number);
     return 1;
+}
+
+// takeIntFromCharacters() as a call that a signal may end: the value is
+// stored only when none did.
+[[gnu::noinline]] int32_t readIntFromCharacters(fileInfo& record, int32_t* value) noexcept
+{
+    interruptibleCall call(record);
+    // What the value holds stays there where the call stores nothing.
+    int32_t number = *value;
+    const int32_t result = takeIntFromCharacters(record, &number);
+    if (call.interrupted()) [[unlikely]] {
+        return interruptibleCall::fail();
+    }
+    *value = number;
+    return result;
 }
 
 // getInt() from the digit at `start` in the buffer, for a number of any

@@ -89,8 +89,8 @@ bool normalize(const wchar_t* name, char (&out)[longestName + 1]) noexcept
         if (!isNameCharacter(c)) {
             if (platform::isSurrogate(static_cast<char32_t>(c))) {
                 // A pair, where wchar_t is 16 bits, is one character.
-                const bool paired = sizeof(wchar_t) == 2 && platform::isHighSurrogate(static_cast<char32_t>(c)) &&
-                                    platform::isLowSurrogate(static_cast<char32_t>(name[1]));
+                const bool paired = sizeof(wchar_t) == 2 && platform::isHighSurrogate(static_cast<char32_t>(c))
+                    && platform::isLowSurrogate(static_cast<char32_t>(name[1]));
                 if (!paired) {
                     return false;
                 }

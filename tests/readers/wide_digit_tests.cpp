@@ -86,7 +86,8 @@ TEST_P(WideDigits, AreNoDigitsInAnyEncoding)
         std::string bytes;
     } files[] = {{L"utf-8", utf8(c.text)}, {L"utf-16le", utf16le(c.text)}};
     for (const auto& file : files) {
-        SCOPED_TRACE(::testing::Message() << "encoding " << (file.encoding == files[0].encoding ? "utf-8" : "utf-16le"));
+        SCOPED_TRACE(::testing::Message()
+                     << "encoding " << (file.encoding == files[0].encoding ? "utf-8" : "utf-16le"));
         const std::wstring name = dir.write("digits.txt", file.bytes);
         int32_t handle = -1;
         ASSERT_EQ(openFileHandleWithEncoding(name.c_str(), file.encoding, &handle), 1);
