@@ -13,11 +13,13 @@ import os
 import pathlib
 import pydoc
 import re
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import warnings
 
@@ -769,6 +771,82 @@ class Threads(ScratchFiles):
                     results = self.run_threads([lambda: read(f)] * 4)
                 self.assertEqual(sorted(sum(results, []), key=lambda item: int(str(item).split()[0])),
                                  expected)
+
+
+@unittest.skipIf(sys.platform == "win32", "POSIX only: no signal interrupts a Windows call")
+class CtrlC(ScratchFiles):
+    """Ctrl-C (SIGINT, whose handler Python installs without SA_RESTART)
+    during a wait raises KeyboardInterrupt at once, as Python's own open()
+    and reads do, and the file reads on as if it had not come."""
+
+    def setUp(self):
+        super().setUp()
+        self.fifo = os.path.join(self._folder.name, "fifo")
+        os.mkfifo(self.fifo)
+        previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+        self.addCleanup(signal.signal, signal.SIGINT, previous)
+
+    def ctrl_c_soon(self):
+        """SIGINT to this thread every 50 ms until cancelled."""
+        target = threading.get_ident()
+        stop = threading.Event()
+
+        def rain():
+            while not stop.wait(0.05):
+                signal.pthread_kill(target, signal.SIGINT)
+
+        thread = threading.Thread(target=rain)
+        thread.start()
+
+        def cancel():
+            stop.set()
+            thread.join()
+        return cancel
+
+    def writer(self, first, rest):
+        """Writes ``first`` into the FIFO once a reader opens it, and
+        ``rest`` when the returned event is set."""
+        go = threading.Event()
+
+        def write():
+            with open(self.fifo, "wb", buffering=0) as fifo:
+                fifo.write(first)
+                go.wait()
+                fifo.write(rest)
+        thread = threading.Thread(target=write)
+        thread.start()
+        self.addCleanup(thread.join)
+        self.addCleanup(go.set)
+        return go
+
+    def interrupted(self, call):
+        cancel = self.ctrl_c_soon()
+        started = time.monotonic()
+        try:
+            with self.assertRaises(KeyboardInterrupt):
+                call()
+        finally:
+            cancel()
+        self.assertLess(time.monotonic() - started, 10)
+
+    def test_open_of_a_fifo_without_a_writer(self):
+        self.interrupted(lambda: tokenfile.open(self.fifo))
+        self.writer(b"5\n", b"")
+        with tokenfile.open(self.fifo) as f:
+            self.assertEqual(f.read_int(), 5)
+
+    def test_reads_waiting_for_data(self):
+        cases = [(b"12 3", b"4 5\n", lambda f: f.read_int(), [34, 5]),
+                 (b"1.5 2.", b"25e1\n", lambda f: f.read_float(), [22.5]),
+                 (b"ab\ncd", b"ef\ngh\n", lambda f: f.read_line(), ["cdef\n", "gh\n"])]
+        for first, rest, read, after in cases:
+            with self.subTest(first=first):
+                go = self.writer(first, rest)
+                with tokenfile.open(self.fifo) as f:
+                    read(f)
+                    self.interrupted(lambda: read(f))
+                    go.set()
+                    self.assertEqual([read(f) for _ in after], after)
 
 
 if __name__ == "__main__":
