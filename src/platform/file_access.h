@@ -40,15 +40,21 @@ systemFile openForReading(const wchar_t* name) noexcept;
 // write the handle) its invalid-argument code.
 void leaveOpenFailureReason(bool badArgument) noexcept;
 
-// One read of the system's, as the library makes it for every block: up to
-// `size` bytes of the file behind `handle`; the count, 0 at the end, -1 on
-// failure with the system's reason where it keeps it (errno, GetLastError()).
-using systemRead = std::ptrdiff_t (*)(std::intptr_t handle, unsigned char* buffer, std::size_t size) noexcept;
-
-// The read every block goes through, called once a refill and never on the
-// readers' usual path: the system's, unless a test of the core library puts
-// one in its place that fails where the test wants (it is no export).
-extern systemRead readFromSystem;
+// The system's calls that can fail under a stream for reasons outside the
+// library (a failing disk, no memory), each made once a refill or an open
+// and never on the readers' usual path. They are the system's, unless a
+// test of the core library puts its own in their place, to fail where the
+// test wants; nothing else changes them (they are no export).
+struct systemCalls {
+    // Up to `size` bytes of the file behind `handle`: the count, 0 at the
+    // end, -1 on failure with the system's reason where it keeps it
+    // (errno, GetLastError()).
+    std::ptrdiff_t (*read)(std::intptr_t handle, unsigned char* buffer, std::size_t size) noexcept;
+    // reservePages() and releasePages() below.
+    unsigned char* (*reservePages)(std::size_t size) noexcept;
+    void (*releasePages)(unsigned char* pages, std::size_t size) noexcept;
+};
+extern systemCalls systemCall;
 
 // What a read gives instead of a count when a signal interrupted it before
 // it took any byte (POSIX, a handler installed without SA_RESTART): the

@@ -51,9 +51,20 @@ std::ptrdiff_t readPosix(std::intptr_t handle, unsigned char* buffer, std::size_
     return ::read(static_cast<int>(handle), buffer, size);
 }
 
+unsigned char* mapPages(std::size_t size) noexcept
+{
+    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : static_cast<unsigned char*>(pages);
+}
+
+void unmapPages(unsigned char* pages, std::size_t size) noexcept
+{
+    ::munmap(pages, size);
+}
+
 } // namespace
 
-systemRead readFromSystem = &readPosix;
+systemCalls systemCall = {&readPosix, &mapPages, &unmapPages};
 
 systemFile openForReading(const wchar_t* name) noexcept
 {
@@ -106,7 +117,7 @@ void leaveOpenFailureReason(bool badArgument) noexcept
 
 std::ptrdiff_t readTextBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept
 {
-    const std::ptrdiff_t got = readFromSystem(file.handle, buffer, size);
+    const std::ptrdiff_t got = systemCall.read(file.handle, buffer, size);
     if (got >= 0) {
         return got;
     }
@@ -141,13 +152,12 @@ void closeSystemFile(systemFile& file) noexcept
 
 unsigned char* reservePages(std::size_t size) noexcept
 {
-    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return pages == MAP_FAILED ? nullptr : static_cast<unsigned char*>(pages);
+    return systemCall.reservePages(size);
 }
 
 void releasePages(unsigned char* pages, std::size_t size) noexcept
 {
-    ::munmap(pages, size);
+    systemCall.releasePages(pages, size);
 }
 
 void appendText(const wchar_t* name, const wchar_t* text) noexcept

@@ -35,14 +35,24 @@ std::ptrdiff_t readWindows(std::intptr_t handle, unsigned char* buffer, std::siz
     return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
 }
 
+unsigned char* virtualPages(std::size_t size) noexcept
+{
+    return static_cast<unsigned char*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+}
+
+void freeVirtualPages(unsigned char* pages, std::size_t) noexcept
+{
+    ::VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 std::ptrdiff_t readSystem(const systemFile& file, unsigned char* buffer, std::size_t size) noexcept
 {
-    return readFromSystem(file.handle, buffer, size);
+    return systemCall.read(file.handle, buffer, size);
 }
 
 } // namespace
 
-systemRead readFromSystem = &readWindows;
+systemCalls systemCall = {&readWindows, &virtualPages, &freeVirtualPages};
 
 systemFile openForReading(const wchar_t* name) noexcept
 {
@@ -144,12 +154,12 @@ void closeSystemFile(systemFile& file) noexcept
 
 unsigned char* reservePages(std::size_t size) noexcept
 {
-    return static_cast<unsigned char*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    return systemCall.reservePages(size);
 }
 
-void releasePages(unsigned char* pages, std::size_t) noexcept
+void releasePages(unsigned char* pages, std::size_t size) noexcept
 {
-    ::VirtualFree(pages, 0, MEM_RELEASE);
+    systemCall.releasePages(pages, size);
 }
 
 void appendText(const wchar_t* name, const wchar_t* text) noexcept
