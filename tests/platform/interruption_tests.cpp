@@ -173,8 +173,8 @@ struct interruptionCase {
     const wchar_t* encoding; // nullptr: openFileHandle
     std::string first;       // written before the calls
     std::vector<call> before;
-    call interrupted; // waits for the rest, and is interrupted
-    std::string rest; // written after the interruption
+    call interrupted;        // waits for the rest, and is interrupted
+    std::string rest;        // written after the interruption
     std::vector<call> after; // from the interrupted call on, made again
 };
 
@@ -276,8 +276,18 @@ const interruptionCase interruptionCases[] = {
     {"a real cut in its fraction", nullptr, "1.5 2.", {real(1.5)}, real(0), "25e1\n", {real(22.5)}},
     {"a line cut by the wait", nullptr, "ab\ncd", {line(L"ab\n")}, line(L""), "ef\n", {line(L"cdef\n")}},
     {"a character cut by the wait", nullptr, "x\xC3", {}, line(L""), "\xA9y\n", {line(L"x\u00E9y\n")}},
-    {"UTF-16 cut inside a unit", L"utf-16le", std::string("1\0" "2", 3), {}, integer(0),
-     std::string("\0" "3\0 \0" "9\0\n\0", 9), {integer(123), integer(9)}},
+    {"UTF-16 cut inside a unit",
+     L"utf-16le",
+     std::string("1\0"
+                 "2",
+                 3),
+     {},
+     integer(0),
+     std::string("\0"
+                 "3\0 \0"
+                 "9\0\n\0",
+                 9),
+     {integer(123), integer(9)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, InterruptedReads, ::testing::ValuesIn(interruptionCases), nameFromWhat());
