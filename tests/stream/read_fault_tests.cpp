@@ -193,7 +193,18 @@ TEST(ReadFaults, EveryReaderGivesWhatAFileEndingWhereTheReadFailedGives)
             return handle;
         };
         for (std::uint64_t place : failurePlaces(file.bytes.size())) {
-            const std::wstring cut = dir.write("cut.txt", file.bytes.substr(0, place));
+            // A failure that cuts a UTF-16 unit or pair gives the text before
+            // it, as a UTF-8 character cut by one; at the end of a file, a
+            // lone high surrogate is a unit of its own where wchar_t is 16
+            // bits.
+            std::uint64_t length = place;
+            if (file.encoding != nullptr) {
+                length &= ~std::uint64_t{1};
+                if (length >= 2 && (static_cast<unsigned char>(file.bytes[length - 1]) & 0xFC) == 0xD8) {
+                    length -= 2;
+                }
+            }
+            const std::wstring cut = dir.write("cut.txt", file.bytes.substr(0, length));
             for (std::size_t p = 0; p < std::size(programs); ++p) {
                 SCOPED_TRACE(::testing::Message() << file.what << ", failing at byte " << place << ", program " << p);
                 const int32_t ending = open(cut);
@@ -206,7 +217,14 @@ TEST(ReadFaults, EveryReaderGivesWhatAFileEndingWhereTheReadFailedGives)
                     got = outcomes(handle, programs[p]);
                     EXPECT_EQ(closeFileHandle(handle), 1);
                 }
-                ASSERT_EQ(got, expected);
+                std::size_t same = 0;
+                while (same < got.size() && same < expected.size() && got[same] == expected[same]) {
+                    ++same;
+                }
+                ASSERT_TRUE(same == got.size() && same == expected.size())
+                    << "call " << same << ": "
+                    << ::testing::PrintToString(same < got.size() ? got[same] : std::wstring(L"none")) << ", expected "
+                    << ::testing::PrintToString(same < expected.size() ? expected[same] : std::wstring(L"none"));
             }
         }
     }
