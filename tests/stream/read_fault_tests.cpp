@@ -89,7 +89,8 @@ std::vector<std::wstring> outcomes(int32_t handle, const std::vector<reader>& pr
                 outcome = L"line " + (result != 0 ? std::wstring(line) : std::wstring());
             }
             if (result == 0) {
-                outcome += L" failed: " + lastMessage();
+                // A failed getLine records no message.
+                outcome += L" failed: " + (r == reader::line ? std::wstring() : lastMessage());
                 ++failures;
             } else {
                 failures = 0;
