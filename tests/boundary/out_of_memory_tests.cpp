@@ -358,7 +358,7 @@ const allocationCase allocationCases[] = {
     {"UTF-16 lines", utf16le(std::string(inputStream::blockSize, 'u') + "\nend\n"), L"utf-16le", reader::line,
      inputStream::blockSize / 39 + 4, true},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, FailedAllocation, ::testing::ValuesIn(allocationCases), nameFromWhat());
+INSTANTIATE_TEST_SUITE_P(OutOfMemory, FailedAllocation, ::testing::ValuesIn(allocationCases), nameFromWhat());
 
 } // namespace
 } // namespace tokenfile::testing
