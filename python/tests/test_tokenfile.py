@@ -811,7 +811,9 @@ class CtrlC(ScratchFiles):
         def write():
             with open(self.fifo, "wb", buffering=0) as fifo:
                 fifo.write(first)
-                go.wait()
+                # Should the read wait on through the signal, it ends
+                # (and its test fails) rather than hanging.
+                go.wait(5)
                 fifo.write(rest)
         thread = threading.Thread(target=write)
         thread.start()
@@ -830,6 +832,10 @@ class CtrlC(ScratchFiles):
         self.assertLess(time.monotonic() - started, 10)
 
     def test_open_of_a_fifo_without_a_writer(self):
+        # A writer comes after five seconds, should the open wait on.
+        late = threading.Timer(5, lambda: os.close(os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)))
+        late.start()
+        self.addCleanup(late.cancel)
         self.interrupted(lambda: tokenfile.open(self.fifo))
         self.writer(b"5\n", b"")
         with tokenfile.open(self.fifo) as f:

@@ -71,8 +71,13 @@ private:
     std::thread m_Thread;
 };
 
-// A FIFO whose writer writes `first` at once and `rest` when told, then
-// closes.
+// How long a call may wait for a signal to end it: then the writer comes
+// anyway, so that a call that waits on through the signals fails its test
+// rather than hanging it.
+constexpr auto waitAtMost = std::chrono::seconds(5);
+
+// A FIFO whose writer writes `first` at once and `rest` when told (or once
+// waitAtMost has passed), then closes.
 class fifoWriter {
 public:
     fifoWriter(const std::string& path, std::string first, std::string rest)
@@ -82,7 +87,8 @@ public:
                   return;
               }
               write(fd, first);
-              while (!m_Go) {
+              const auto giveUp = std::chrono::steady_clock::now() + waitAtMost;
+              while (!m_Go && std::chrono::steady_clock::now() < giveUp) {
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
               }
               write(fd, rest);
@@ -137,9 +143,26 @@ TEST(Interruptions, OpenOfAFifoWithoutAWriterEndsWithEintr)
     int32_t opened = 1;
     int reason = 0;
     {
+        // A writer comes after waitAtMost, should the open wait on.
+        std::atomic<bool> returned{false};
+        std::thread late([&] {
+            const auto giveUp = std::chrono::steady_clock::now() + waitAtMost;
+            while (!returned && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (!returned) {
+                const int fd = ::open(fifo.c_str(), O_WRONLY);
+                ::close(fd);
+            }
+        });
         signalRain rain(false);
         opened = openFileHandle(name.c_str(), &handle);
         reason = errno;
+        returned = true;
+        late.join();
+    }
+    if (opened == 1) {
+        closeFileHandle(handle);
     }
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(reason, EINTR);
