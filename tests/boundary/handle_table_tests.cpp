@@ -273,16 +273,32 @@ TEST(HandleTable, LowestFreeSlotComesFirstAcrossTheWholeBitmap)
     EXPECT_EQ(table.find(0), nullptr);
 }
 
+#ifdef _WIN32
+// Wine's server keeps a descriptor of the system's for each open file, for
+// every Wine process at once: a test that took them all would fail the
+// tests running beside it.
+bool underWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+#endif
+
 // A small file takes a block of about its own size on every platform, so a
 // process holds many of them open at once: the 32-bit DLL once failed its
 // 16,123rd open, with a full block committed for every two-byte file. Where
-// the system gives the process fewer files (Wine keeps a descriptor of its
-// own for each, so the descriptor limit holds there too), the test opens
-// what it may and checks that fifty thousand handles would fit the memory
-// of a 32-bit process many times over.
+// the system gives the process fewer files (the descriptor limit on Linux,
+// and under Wine, whose descriptors all Wine processes share, a share of
+// it), the test opens what it may and checks that fifty thousand handles
+// would fit the memory of a 32-bit process many times over.
 TEST(HandleTable, FiftyThousandSmallFilesStayOpenAtOnce)
 {
     int32_t count = 50000;
+#ifdef _WIN32
+    if (underWine()) {
+        count = 4000;
+    }
+#endif
 #ifndef _WIN32
     // As many descriptors as the system lets the process have, a few kept
     // for reading the process's memory.
