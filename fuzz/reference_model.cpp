@@ -383,7 +383,11 @@ int32_t referenceLibrary::getLineUtf8(int32_t handle, char* buffer, int32_t size
         }
         take(*r);
         text += form;
+        // Counted as getLine counts: a character a column.
+        ++r->column;
         if (*c == U'\n') {
+            ++r->line;
+            r->column = 0;
             break;
         }
     }
