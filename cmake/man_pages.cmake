@@ -91,6 +91,8 @@ set(summary_getInt "read an unsigned decimal integer")
 set(summary_getDouble "read an unsigned real number")
 set(summary_lastErrorMessage "copy out the message of the last failure")
 set(summary_openFileHandleWithEncoding "open a text file in a named encoding and get its handle")
+set(summary_getInts "read many unsigned decimal integers into an array")
+set(summary_getDoubles "read many unsigned real numbers into an array")
 
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
 set(see_also "")

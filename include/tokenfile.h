@@ -2,10 +2,11 @@
 /*
  * tokenfile: sequential, token-level reading of plain text files.
  *
- * Seven calls with C linkage. A host opens a file by name and gets a small
+ * Calls with C linkage. A host opens a file by name and gets a small
  * integer handle; through it the host reads whole lines, unsigned decimal
  * integers or unsigned real numbers, one call per item, and closes the
- * handle when done.
+ * handle when done. The array calls (getInts, getDoubles) read many numbers
+ * in one call, exactly as that many single calls would.
  *
  * Common rules:
  *  - Every call returns 1 on success and 0 on failure.
@@ -99,9 +100,9 @@
 /* The library's version. CMake reads its own version from these lines, so
  * they are the one place where it is set. */
 #define TOKENFILE_VERSION_MAJOR 1
-#define TOKENFILE_VERSION_MINOR 1
+#define TOKENFILE_VERSION_MINOR 2
 #define TOKENFILE_VERSION_PATCH 0
-#define TOKENFILE_VERSION "1.1.0"
+#define TOKENFILE_VERSION "1.2.0"
 
 /* Exported from the library, imported by Windows hosts; empty when the
  * library's code is linked statically (TOKENFILE_STATIC). */
@@ -255,6 +256,50 @@ TOKENFILE_API int32_t TOKENFILE_CALL getDouble(int32_t handle, double *value);
  * Returns 1; returns 0 and writes nothing when `destination` is null.
  */
 TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessage(wchar_t *destination);
+
+/*
+ * Reads up to `count` integers into `values[0]` onwards, exactly as `count`
+ * calls of getInt() in a row would, stopping at the first that fails: the
+ * same whitespace, token rules, saturation and end of the file. One call
+ * fills a whole array, so a host that pays much for each call (Python's
+ * ctypes, .NET, VBA) pays it once. Since 1.2.0.
+ *
+ * Always writes `*stored` (when `stored` is not null): the number of values
+ * stored, in `values[0]` to `values[*stored - 1]`. Nothing is written past
+ * them, not even the 0 that a failing getInt() sets.
+ *
+ * Returns 1 when all `count` values were read; a `count` of 0 reads nothing
+ * and returns 1. Returns 0 with `*stored` below `count` when a read failed:
+ * the message, the position and the end-of-file state are then exactly what
+ * that failing getInt() would have left ("Digit expected\n" for a token that
+ * is no number and for the first read at the end, "error reading file" once
+ * the end or a read error has been met), so a host tells the end of its
+ * numbers from a bad token as it does after getInt(). Returns 0 with
+ * `*stored` set to 0, having read nothing, and records
+ *   "getInts(): Handle out of range. <handle>"
+ *   "getInts(): Invalid handle <handle>"
+ *   "getInts(): values is NULL"
+ *   "getInts(): stored is NULL"   (nothing stored, `*stored` not written)
+ *   "getInts(): Negative count <count>"
+ * The checks run in that order and the first that fails is recorded.
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getInts(int32_t handle, int32_t *values, int32_t count, int32_t *stored);
+
+/*
+ * Reads up to `count` real numbers into `values[0]` onwards, exactly as
+ * `count` calls of getDouble() in a row would: as getInts() does for
+ * getInt(), with getDouble()'s messages for a failed read ("Digit or '.'
+ * expected\n", "error reading file"). Since 1.2.0.
+ *
+ * Returns 1 or 0 and writes `*stored` as getInts() does; having read
+ * nothing, returns 0 with `*stored` set to 0 and records
+ *   "getDoubles(): Handle out of range. <handle>"
+ *   "getDoubles(): Invalid handle <handle>"
+ *   "getDoubles(): values is NULL"
+ *   "getDoubles(): stored is NULL"   (`*stored` not written)
+ *   "getDoubles(): Negative count <count>"
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getDoubles(int32_t handle, double *values, int32_t count, int32_t *stored);
 
 #ifdef __cplusplus
 }

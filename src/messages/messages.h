@@ -19,4 +19,14 @@ inline constexpr const wchar_t* readError = L"error reading file";
 inline constexpr const wchar_t* digitExpected = L"Digit expected\n";
 inline constexpr const wchar_t* digitOrPointExpected = L"Digit or '.' expected\n";
 
+// The array calls: the handle's messages name the call; the arguments'
+// take the call's name as their first argument.
+inline constexpr const wchar_t* getIntsOutOfRange = L"getInts(): Handle out of range. %d";
+inline constexpr const wchar_t* getIntsInvalid = L"getInts(): Invalid handle %d";
+inline constexpr const wchar_t* getDoublesOutOfRange = L"getDoubles(): Handle out of range. %d";
+inline constexpr const wchar_t* getDoublesInvalid = L"getDoubles(): Invalid handle %d";
+inline constexpr const wchar_t* nullValues = L"%ls(): values is NULL";
+inline constexpr const wchar_t* nullStored = L"%ls(): stored is NULL";
+inline constexpr const wchar_t* negativeCount = L"%ls(): Negative count %d";
+
 } // namespace tokenfile::messages

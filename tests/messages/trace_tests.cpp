@@ -233,6 +233,9 @@ wchar_t line[64];
 wchar_t message[255]; // lastErrorMessage writes exactly 255 characters
 int32_t number;
 double real;
+int32_t numbers[4];
+double reals[4];
+int32_t stored;
 
 void readToTheEnd()
 {
@@ -270,6 +273,17 @@ const callCase callCases[] = {
     {"an open with a null encoding", nullptr, [] { openFileHandleWithEncoding(L"in.txt", nullptr, &number); },
      "Hi, I'm openFileHandleWithEncoding(in.txt, , *)\nfileInfo::fileInfo(in.txt, file = not NULL)\n"},
     {"lastErrorMessage writes nothing", [] { getInt(9, &number); }, [] { lastErrorMessage(message); }, ""},
+    // The array calls: one line each, after the reads and their error line.
+    {"getInts reading all it was asked for", nullptr, [] { getInts(0, numbers, 1, &stored); },
+     "Hi, I'm getInts(0, *, 1, *), stored 1\n"},
+    {"getInts stopping at a bad token", nullptr, [] { getInts(0, numbers, 4, &stored); },
+     "  Error:\"Digit expected\n\"\nHi, I'm getInts(0, *, 4, *), stored 1\n"},
+    {"getInts with a null stored", nullptr, [] { getInts(0, numbers, 4, nullptr); },
+     "  Error:\"getInts(): stored is NULL\"\nHi, I'm getInts(0, *, 4, *), stored 0\n"},
+    {"getDoubles with a bad handle", nullptr, [] { getDoubles(7, reals, 2, &stored); },
+     "  Error:\"getDoubles(): Handle out of range. 7\"\nHi, I'm getDoubles(7, *, 2, *), stored 0\n"},
+    {"getDoubles with a negative count", nullptr, [] { getDoubles(0, reals, -1, &stored); },
+     "  Error:\"getDoubles(): Negative count -1\"\nHi, I'm getDoubles(0, *, -1, *), stored 0\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Calls, TraceCallPoints, ::testing::ValuesIn(callCases), nameFromWhat());
 
