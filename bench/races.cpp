@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
+#include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,8 +26,17 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- timing
 
+// How many values an array call is asked for, and the least speed of an
+// array call against its single reader, per value.
+constexpr int32_t arrayCounts[] = {64, 4096, 65536};
+constexpr double arrayTarget = 1.3;
+constexpr const char* vectorStepLimitName = "limit: one read(), vector step";
+const char* const integerArrayNames[] = {"getInts, 64 a call", "getInts, 4096 a call", "getInts, 65536 a call"};
+const char* const realArrayNames[] = {"getDoubles, 64 a call", "getDoubles, 4096 a call", "getDoubles, 65536 a call"};
+
 // A limit over the whole file in memory, or over 64 KiB blocks in cache.
-enum class role { ours, peer, memoryLimit, streamLimit };
+// An array call races its single reader, which is ours in its race.
+enum class role { ours, peer, memoryLimit, streamLimit, arrayCall };
 
 struct contender {
     contender(const char* name_, std::function<tally()> run_, role kind_ = role::peer, bool sameTally_ = true)
@@ -102,6 +113,25 @@ void report(const readerRace& race, double floor)
     }
     if (memory != nullptr) {
         std::printf("  %s: %.2f of its in-memory limit (%s)\n", ours.name, memory->best / ours.best, memory->name);
+    }
+    // The array calls against their single reader, and against reading the
+    // numbers from memory with the library's own step where that races.
+    const contender* vectorStep = nullptr;
+    for (const contender& c : race.field) {
+        if (std::string_view(c.name) == vectorStepLimitName) {
+            vectorStep = &c;
+        }
+    }
+    for (const contender& c : race.field) {
+        if (c.kind != role::arrayCall) {
+            continue;
+        }
+        std::printf("  %s: %.2f times %s a value (target at least %.2f)%s", c.name, ours.best / c.best, ours.name,
+                    arrayTarget, ours.best / c.best >= arrayTarget ? "" : "  BELOW TARGET");
+        if (vectorStep != nullptr) {
+            std::printf("; %.2f of %s", vectorStep->best / c.best, vectorStep->name);
+        }
+        std::printf("\n");
     }
 }
 
@@ -198,6 +228,22 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
             {"limit: one read(), 8 digits a step", [&image] { return integersLimit(image); }, role::memoryLimit},
             {"limit: 64 KiB read()s, 8 digits a step", [&blocks] { return integersStreaming(blocks); },
              role::streamLimit}};
+        if (api.integers != nullptr) {
+            for (std::size_t i = 0; i < std::size(arrayCounts); ++i) {
+                const int32_t perCall = arrayCounts[i];
+                field.emplace_back(
+                    integerArrayNames[i], [&api, file, perCall] { return oursIntegerArrays(api, file, perCall); },
+                    role::arrayCall);
+            }
+#if defined(TOKENFILE_SSE2)
+            if (!mixedLengths) {
+                // What an array call would approach: the numbers in memory
+                // taken by getInt's own step, and no call at all.
+                field.emplace_back(
+                    vectorStepLimitName, [&image] { return integersVectorLimit(image); }, role::peer);
+            }
+#endif
+        }
         if (mixedLengths) {
             field.emplace_back(
                 "limit: one read(), lengths computed", [&image] { return integersComputedLimit(image); },
@@ -223,6 +269,14 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
             {"limit: one read(), std::from_chars", [&image] { return realsLimit(image); }, role::memoryLimit},
             {"limit: 64 KiB read()s, std::from_chars", [&blocks] { return realsStreaming(blocks); },
              role::streamLimit}};
+        if (api.reals != nullptr) {
+            for (std::size_t i = 0; i < std::size(arrayCounts); ++i) {
+                const int32_t perCall = arrayCounts[i];
+                field.emplace_back(
+                    realArrayNames[i], [&api, file, perCall] { return oursRealArrays(api, file, perCall); },
+                    role::arrayCall);
+            }
+        }
         if (haveFastFloat) {
             field.emplace_back(
                 "limit: one read(), fast_float", [&image] { return realsFastFloat(image); }, role::memoryLimit);

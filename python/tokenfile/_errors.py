@@ -7,7 +7,10 @@ import builtins
 import errno
 import os
 import sys
-from typing import Dict, Optional, Type
+from typing import TYPE_CHECKING, Any, Dict, Optional, Tuple, Type
+
+if TYPE_CHECKING:
+    import array
 
 
 class TokenFileError(Exception):
@@ -64,7 +67,15 @@ class NumberError(TokenFileError, ValueError):
     """read_int() or read_float() found no number where one should start
     ("Digit expected\\n", "Digit or '.' expected\\n"), which is also what
     the first read at the end of the file finds; or the file had ended
-    before (EndOfData)."""
+    before (EndOfData).
+
+    From the array reads (read_ints() and the like), ``values`` holds the
+    values read before it, as an array.array, and ``position`` where the
+    reading stands after the token that stopped it, (line, column), or
+    None where the library does not tell; both None otherwise."""
+
+    values: "Optional[array.array[Any]]" = None
+    position: Optional[Tuple[int, int]] = None
 
 
 class EndOfData(NumberError, EOFError):
