@@ -76,6 +76,20 @@ def null_double(h=0):
     return [NULL_VALUE, 1] + handle(h)
 
 
+# The array calls: the opcode's bit 2 reads reals, bit 1 passes a null
+# stored, bit 0 a null values; then a handle and a count (0xF8.. are -8..-1).
+ARRAY = 0xF0
+
+
+def ints_(h=0, count=4, null_values=False, null_stored=False, reals=False):
+    op = ARRAY | (4 if reals else 0) | (2 if null_stored else 0) | (1 if null_values else 0)
+    return [op] + handle(h) + [count & 0xFF]
+
+
+def doubles_(h=0, count=4, **flags):
+    return ints_(h, count, reals=True, **flags)
+
+
 def seed(content, *calls, blanks_short_of_block=0, mark=NO_MARK, widened=False):
     """With blanks_short_of_block = k (1 to 16), the file starts with 65536 - k blanks;
     otherwise `mark` comes first, and with `widened` each byte of the content
@@ -164,6 +178,20 @@ SEEDS = {
                            message(), named(UNKNOWN_LOOKALIKE), message(), int_(0), int_(1)),
     "block_boundary_number": seed(b"123456789 .5e1\n", open_(), int_(0), double(0),
                                   double(0), blanks_short_of_block=4),
+    # The array calls: to the end with and without a final line feed, a bad
+    # token inside a block, a read error inside one, their arguments.
+    "arrays_to_the_end": seed(b"1 22 333 4444 55555 x 7\n8 9", open_(), ints_(0, 3), message(),
+                              ints_(0, 5), message(), ints_(0, 200), message(), ints_(0, 1), message(),
+                              open_(), doubles_(1, 9), message(), doubles_(1, 9), message()),
+    "arrays_read_error": seed(b"1 2 3 \xff 5", open_(), ints_(0, 8), message(), ints_(0, 8), message(),
+                              int_(0), message()),
+    "arrays_arguments": seed(b"12 34\n", open_(), ints_(0, 0), ints_(0, -1), message(),
+                             ints_(0, 2, null_values=True), message(), ints_(0, 2, null_stored=True), message(),
+                             ints_(0, 0, null_values=True, null_stored=True), message(), ints_(5, 2), message(),
+                             open_(), close(1), doubles_(1, 2), message(), doubles_(MIN_HANDLE, -8), message(),
+                             doubles_(0, 2), message()),
+    "arrays_across_the_block": seed(b"123456789 9.5e1 77 3.25\n", open_(), ints_(0, 2), doubles_(0, 3),
+                                    message(), blanks_short_of_block=6),
 }
 
 

@@ -45,6 +45,10 @@ public:
     int32_t getInt(int32_t handle, int32_t* value);
     int32_t getDouble(int32_t handle, double* value);
     int32_t lastErrorMessage(wchar_t* destination) const;
+    // The array calls: `count` single reads in a row, stopping at the first
+    // that fails.
+    int32_t getInts(int32_t handle, int32_t* values, int32_t count, int32_t* stored);
+    int32_t getDoubles(int32_t handle, double* values, int32_t count, int32_t* stored);
 
     const std::wstring& message() const { return m_Message; }
     std::size_t slotCount() const { return m_Slots.size(); }
@@ -62,6 +66,9 @@ private:
     std::optional<char32_t> take(reader& r) const;
     reader* check(int32_t handle, const wchar_t* operation);
     void record(std::wstring text);
+    template <typename Value, typename Single>
+    int32_t readArray(const wchar_t* name, int32_t handle, Value* values, int32_t count, int32_t* stored,
+                      Single single);
 
     // By encoding, in the order of its values.
     std::vector<decodedText> m_Texts;

@@ -144,8 +144,10 @@ def array_table(folder, library, integers, reals, repeat):
         contenders, missing = array_contenders(kind, path, library)
         expected = list(contenders[0][1]())
         for name, read in contenders[1:]:
-            if list(read()) != expected:
-                print("  %s reads other numbers than the module" % name)
+            theirs = list(read())
+            differing = sum(1 for ours, other in zip(expected, theirs) if ours != other)
+            if differing or len(theirs) != len(expected):
+                print("  %s: %d numbers, %d of them differ from the module's" % (name, len(theirs), differing))
         print("%s: %d numbers, %.1f MB%s" % (kind, count, os.path.getsize(path) / 1e6,
                                                "; without " + " and ".join(missing) if missing else ""))
         times = timed([read for _, read in contenders], repeat)

@@ -18,7 +18,7 @@ namespace tokenfile {
 // were read (also for a count of 0), else 0. The arguments are checked by
 // the caller.
 template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
-[[gnu::always_inline]] inline int32_t readValues(fileInfo& record, Value* __restrict values, int32_t count,
+[[gnu::always_inline]] inline int32_t readValues(fileInfo& record, Value* values, int32_t count,
                                                  int32_t* stored) noexcept
 {
     int32_t taken = 0;
