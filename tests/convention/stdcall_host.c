@@ -140,6 +140,19 @@ int main(void)
         const uint32_t copy[] = {word(message)};
         callExport("lastErrorMessage", copy, 1, 1, misalignment);
         check(wcscmp(message, L"File 0 already closed") == 0, "the message", misalignment);
+
+        /* The array calls (1.2.0). */
+        int32_t numbers[2] = {0, 0};
+        double reals[2] = {0.0, 0.0};
+        int32_t stored = -1;
+        callExport("openFileHandle", open, 2, 1, misalignment);
+        const uint32_t integers[] = {(uint32_t)handle, word(numbers), 1, word(&stored)};
+        callExport("getInts", integers, 4, 1, misalignment);
+        check(numbers[0] == 12 && stored == 1, "the integers", misalignment);
+        const uint32_t decimals[] = {(uint32_t)handle, word(reals), 2, word(&stored)};
+        callExport("getDoubles", decimals, 4, 0, misalignment);
+        check(reals[0] == 3.5 && stored == 1, "the real numbers", misalignment);
+        callExport("closeFileHandle", close, 1, 1, misalignment);
     }
     FreeLibrary(library);
     remove(name);
