@@ -1,5 +1,5 @@
 """Finding and loading the tokenfile library: the search order, the ctypes
-prototypes of its six calls, and the lock that pairs a failing call with the
+prototypes of its calls, and the lock that pairs a failing call with the
 fetch of its message."""
 
 from __future__ import annotations
@@ -115,7 +115,7 @@ def _array_calls(unchecked: ctypes.CDLL) -> Dict[str, _ArrayCalls]:
 
 
 class Library:
-    """The loaded library. ``raw`` holds the six calls as ctypes functions,
+    """The loaded library. ``raw`` holds the calls as ctypes functions,
     with errno (and on Windows GetLastError()) kept for ctypes.get_errno()
     (ctypes.get_last_error()) after each; ``path`` is what was handed to
     the loader."""

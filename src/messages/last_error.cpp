@@ -1,8 +1,8 @@
 // The last-error message: recorded by failing calls, copied out by lastErrorMessage.
 
 #include "messages/last_error.h"
-#include "messages/wide_format.h"
 #include "messages/trace.h"
+#include "messages/wide_format.h"
 
 #include <cstdarg>
 #include <cwchar>
@@ -16,7 +16,9 @@ namespace {
 
 // Held while the message is written or copied, so that a message read is
 // always the whole of one message recorded. Only failing calls and
-// lastErrorMessage take it.
+// lastErrorMessage take it. The lock order of the messages: this lock may
+// be held while the trace's is taken (reportError's error line), never the
+// reverse, and nothing is reported or traced under the handle table's lock.
 std::mutex errorLock;
 
 } // namespace

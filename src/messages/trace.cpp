@@ -16,6 +16,7 @@ namespace {
 
 // One line at a time into the file: threads that trace at once never
 // interleave their lines. Formatting needs no lock and happens before it.
+// Taken last: no other lock is taken while it is held (see errorLock).
 std::mutex traceLock;
 
 } // namespace
