@@ -40,8 +40,8 @@ void markMessage()
 }
 
 struct position {
-    int32_t line;
-    int32_t column;
+    std::int64_t line;
+    std::int64_t column;
     bool operator==(const position&) const = default;
 };
 
