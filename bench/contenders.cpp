@@ -124,9 +124,10 @@ tally oursReals(const library& api, const fs::path& path)
 
 namespace {
 
-template <typename Value, typename Add>
-tally readArrays(int32_t (*call)(int32_t, Value*, int32_t, int32_t*), const library& api, const fs::path& path,
-                 int32_t perCall, Add add)
+// `Value` is the array's, `call` a pointer to the array call (__stdcall on
+// 32-bit Windows).
+template <typename Value, typename Call, typename Add>
+tally readArrays(Call call, const library& api, const fs::path& path, int32_t perCall, Add add)
 {
     tally t;
     std::vector<Value> values(static_cast<std::size_t>(perCall));
@@ -146,13 +147,13 @@ tally readArrays(int32_t (*call)(int32_t, Value*, int32_t, int32_t*), const libr
 
 tally oursIntegerArrays(const library& api, const fs::path& path, int32_t perCall)
 {
-    return readArrays(api.integers, api, path, perCall,
-                      [](int32_t value) { return std::uint64_t{static_cast<std::uint32_t>(value)}; });
+    return readArrays<int32_t>(api.integers, api, path, perCall,
+                               [](int32_t value) { return std::uint64_t{static_cast<std::uint32_t>(value)}; });
 }
 
 tally oursRealArrays(const library& api, const fs::path& path, int32_t perCall)
 {
-    return readArrays(api.reals, api, path, perCall, bitsOf);
+    return readArrays<double>(api.reals, api, path, perCall, bitsOf);
 }
 
 tally oursLines(const library& api, const fs::path& path, std::vector<wchar_t>& buffer)

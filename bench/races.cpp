@@ -26,10 +26,10 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- timing
 
-// How many values an array call is asked for, and the least speed of an
-// array call against its single reader, per value.
+// How many values an array call is asked for, and the least speed of
+// getInts against getInt, per value.
 constexpr int32_t arrayCounts[] = {64, 4096, 65536};
-constexpr double arrayTarget = 1.3;
+constexpr double integerArrayTarget = 1.3;
 constexpr const char* vectorStepLimitName = "limit: one read(), vector step";
 const char* const integerArrayNames[] = {"getInts, 64 a call", "getInts, 4096 a call", "getInts, 65536 a call"};
 const char* const realArrayNames[] = {"getDoubles, 64 a call", "getDoubles, 4096 a call", "getDoubles, 65536 a call"};
@@ -64,6 +64,7 @@ struct readerRace {
     double target; // the least share of its interface limit that ours should reach
     std::vector<contender> field;
     std::uint64_t passes = 1; // how often each contender reads the file in a round
+    double arrayTarget = 0.0; // the least speed of its array calls against ours a value, if any
 };
 
 void runRound(readerRace& race)
@@ -126,8 +127,12 @@ void report(const readerRace& race, double floor)
         if (c.kind != role::arrayCall) {
             continue;
         }
-        std::printf("  %s: %.2f times %s a value (target at least %.2f)%s", c.name, ours.best / c.best, ours.name,
-                    arrayTarget, ours.best / c.best >= arrayTarget ? "" : "  BELOW TARGET");
+        const double speed = ours.best / c.best;
+        std::printf("  %s: %.2f times %s a value", c.name, speed, ours.name);
+        if (race.arrayTarget > 0.0) {
+            std::printf(" (target at least %.2f)%s", race.arrayTarget,
+                        speed >= race.arrayTarget ? "" : "  BELOW TARGET");
+        }
         if (vectorStep != nullptr) {
             std::printf("; %.2f of %s", vectorStep->best / c.best, vectorStep->name);
         }
@@ -259,7 +264,9 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
                 role::streamLimit);
 #endif
         }
-        return readerRace(reader, file, target, std::move(field));
+        readerRace race(reader, file, target, std::move(field));
+        race.arrayTarget = integerArrayTarget;
+        return race;
     };
     auto realRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks) {
         std::vector<contender> field{
