@@ -481,7 +481,7 @@ class TokenFile:
             error: NumberError = EndOfData(_READ_ERROR)
         else:
             error = NumberError(_NO_NUMBER[kind])
-            error.position = self._position(calls, handle)
+            error.position = self._where_stopped(calls, handle)
         error.values = values
         raise error
 
@@ -507,7 +507,7 @@ class TokenFile:
             return False
         return probe.value != 0
 
-    def _position(self, calls: _ArrayCalls, handle: int) -> Optional[Tuple[int, int]]:
+    def _where_stopped(self, calls: _ArrayCalls, handle: int) -> Optional[Tuple[int, int]]:
         """Where the reading stands (line, column), where the library tells."""
         if calls.position is None:
             return None

@@ -19,11 +19,11 @@
 namespace tokenfile::testing {
 namespace {
 
-// A single reader and its array call.
+// A single reader and its array call (__stdcall on 32-bit Windows).
 template <typename Value>
 struct readerPair {
-    int32_t (*single)(int32_t, Value*);
-    int32_t (*array)(int32_t, Value*, int32_t, int32_t*);
+    int32_t(TOKENFILE_CALL* single)(int32_t, Value*);
+    int32_t(TOKENFILE_CALL* array)(int32_t, Value*, int32_t, int32_t*);
 };
 
 const readerPair<int32_t> integers{getInt, getInts};
