@@ -22,13 +22,7 @@ set(runtime libtokenfile${CPACK_TOKENFILE_SOVERSION})
 set(templates "${CPACK_TOKENFILE_SOURCE_DIR}/cmake/debian")
 file(REMOVE_RECURSE "${work}")
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        list(JOIN ARGN " " command)
-        message(FATAL_ERROR "${command}\nfailed (${result}):\n${output}")
-    endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
 
 function(install_component root component)
     run(${CMAKE_COMMAND} -E env "DESTDIR=${root}"

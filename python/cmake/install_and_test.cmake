@@ -5,7 +5,9 @@
 # through the copy inside the package.
 # cmake -DPYTHON=... -DPACKAGE=... -DVENV=... -DTESTS=... [-DLIBRARY=...] -P install_and_test.cmake
 
-function(run what)
+# Unlike run() of cmake/run.cmake, each step's output goes into the test's
+# log, and a failure names the step.
+function(run_step what)
     execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${VENV}" RESULT_VARIABLE failed
         OUTPUT_VARIABLE output ERROR_VARIABLE output)
     message("${output}")
@@ -31,9 +33,9 @@ endif()
 
 file(REMOVE_RECURSE "${VENV}")
 file(MAKE_DIRECTORY "${VENV}")
-run("creating the environment" "${PYTHON}" -m venv --system-site-packages "${VENV}")
+run_step("creating the environment" "${PYTHON}" -m venv --system-site-packages "${VENV}")
 # Offline: the build backend is the system's, nothing comes from an index.
-run("pip install" ${CMAKE_COMMAND} -E env PIP_DISABLE_PIP_VERSION_CHECK=1
+run_step("pip install" ${CMAKE_COMMAND} -E env PIP_DISABLE_PIP_VERSION_CHECK=1
     "${bin}/pip" install --no-build-isolation --no-index "${PACKAGE}")
 # Installing from a folder of sources builds there, and leaves nothing.
 if(NOT wheel)
@@ -44,7 +46,7 @@ if(NOT wheel)
 endif()
 # Started in the environment's folder, away from the sources, Python finds
 # only the installed copy; make sure of it.
-run("importing the installed copy" ${CMAKE_COMMAND} -E env ${library_variable} "${bin}/python" -B -c
+run_step("importing the installed copy" ${CMAKE_COMMAND} -E env ${library_variable} "${bin}/python" -B -c
     "import sys, tokenfile; print('testing', tokenfile.__file__); sys.exit(not tokenfile.__file__.startswith(sys.prefix))")
-run("the suite against the installed copy" ${CMAKE_COMMAND} -E env ${library_variable}
+run_step("the suite against the installed copy" ${CMAKE_COMMAND} -E env ${library_variable}
     "${bin}/python" -B -m unittest discover -v -s "${TESTS}" -t "${TESTS}")

@@ -134,7 +134,7 @@ set(examples share/doc/tokenfile/examples/tokenfile_example.c
 # code (C++ names in std), which must stay mergeable with the program's.
 function(require_static_library_interface archive)
     execute_process(COMMAND ${CMAKE_COMMAND} -DNM=nm "-DARCHIVE=${archive}"
-            -P "${SOURCE_DIR}/cmake/check_static_library.cmake"
+            -P "${SOURCE_DIR}/cmake/checks/check_static_library.cmake"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "${output}")

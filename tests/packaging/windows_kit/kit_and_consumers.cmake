@@ -115,7 +115,7 @@ if(STEP STREQUAL "package")
     # The exports and imports of the DLL as packaged: only the system's
     # KERNEL32 and msvcrt.
     run("${CMAKE_COMMAND}" "-DOBJDUMP=${OBJDUMP}" "-DDLL=${dll}"
-        -P "${SOURCE_DIR}/cmake/check_dll_interface.cmake")
+        -P "${SOURCE_DIR}/cmake/checks/check_dll_interface.cmake")
 
 elseif(STEP STREQUAL "version")
     execute_process(COMMAND ${EMULATOR} "${VERSION_READER}" "${dll}"
@@ -173,7 +173,7 @@ elseif(STEP STREQUAL "find_package")
 
 elseif(STEP STREQUAL "static")
     run("${CMAKE_COMMAND}" "-DNM=${NM}" "-DARCHIVE=${kit}/lib/libtokenfile.a"
-        -P "${SOURCE_DIR}/cmake/check_static_library.cmake")
+        -P "${SOURCE_DIR}/cmake/checks/check_static_library.cmake")
     set(options -G "${GENERATOR}" "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
         "-Dtokenfile_DIR=${kit}/lib/cmake/tokenfile" "-DTOKENFILE_EXPECTED_VERSION=${VERSION}"
         -DTOKENFILE_LINK_STATIC=ON)

@@ -1,10 +1,10 @@
-# Checks a static library made by static_library.cmake (cmake -P, with NM and
-# ARCHIVE): its global definitions are the exported calls and otherwise only
-# the standard library's template code (C++ names in std::) and the
-# toolchain's; nothing else of ours, and no link-time (LTO) code.
+# Checks a static library made by cmake/static_library.cmake (cmake -P, with
+# NM and ARCHIVE): its global definitions are the exported calls and
+# otherwise only the standard library's template code (C++ names in std::)
+# and the toolchain's; nothing else of ours, and no link-time (LTO) code.
 
 cmake_minimum_required(VERSION 3.21)
-include("${CMAKE_CURRENT_LIST_DIR}/exports.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../exports.cmake")
 execute_process(COMMAND "${NM}" -g --defined-only "${ARCHIVE}"
     RESULT_VARIABLE result OUTPUT_VARIABLE symbols ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)

@@ -1,12 +1,12 @@
 # Usage: cmake -DOBJDUMP=<objdump> -DDLL=<tokenfile.dll> -P check_dll_interface.cmake
 # Fails unless the DLL exports exactly the calls of the export list
-# (exports.cmake, beside this file) under their plain names, imports from
+# (../exports.cmake) under their plain names, imports from
 # KERNEL32 and msvcrt only (the GCC runtime is linked in), and reads files
 # without the C runtime's streams or descriptors opened by name: the
 # runtime's table of open files belongs to the host.
 
 cmake_minimum_required(VERSION 3.21)
-include(${CMAKE_CURRENT_LIST_DIR}/exports.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../exports.cmake)
 
 execute_process(COMMAND "${OBJDUMP}" -p "${DLL}"
     OUTPUT_VARIABLE dump RESULT_VARIABLE status)
