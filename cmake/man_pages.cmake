@@ -93,6 +93,8 @@ set(summary_lastErrorMessage "copy out the message of the last failure")
 set(summary_openFileHandleWithEncoding "open a text file in a named encoding and get its handle")
 set(summary_getInts "read many unsigned decimal integers into an array")
 set(summary_getDoubles "read many unsigned real numbers into an array")
+set(summary_getReals "read many real numbers, signed, into an array")
+set(summary_getInt64s "read many signed 64-bit integers into an array")
 
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
 set(see_also "")

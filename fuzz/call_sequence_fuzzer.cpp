@@ -11,8 +11,8 @@
 // with p & 4, widens each of its bytes to a UTF-16 unit (big-endian after the
 // big-endian mark); then the content, then the calls, one opcode byte each
 // followed by its argument bytes. Bytes missing at the end read as zero.
-// Opcodes from 0xF0 are the array calls: bit 2 getDoubles instead of getInts,
-// bit 1 a null stored, bit 0 a null values; a handle byte and a count byte
+// Opcodes from 0xF0 are the array calls: bits 2 and 3 getInts, getDoubles,
+// getReals or getInt64s, bit 1 a null stored, bit 0 a null values; a handle byte and a count byte
 // follow (0xF8 to 0xFF are the counts -8 to -1).
 
 #include "reference_model.h"
@@ -148,13 +148,22 @@ public:
                 break;
             }
             case 9: openNamed(in.next()); break;
-            default:
-                if (in.next() % 2 == 0) {
-                    getInt(handleFrom(in.next()), true);
+            default: {
+                // Below 0x80 the null-value reads of getInt and getDouble;
+                // from there the calls of 1.2.0, with and without null
+                // pointers.
+                const uint8_t pick = in.next();
+                if (pick < 0x80) {
+                    if (pick % 2 == 0) {
+                        getInt(handleFrom(in.next()), true);
+                    } else {
+                        getDouble(handleFrom(in.next()), true);
+                    }
                 } else {
-                    getDouble(handleFrom(in.next()), true);
+                    signedOrPosition(pick, handleFrom(in.next()));
                 }
                 break;
+            }
             }
             compareMessages("after a call");
         }
@@ -169,6 +178,90 @@ private:
         }
         if (m_Model.slotCount() != tokenfile::fileTable.size()) {
             mismatch(call, "number of slots");
+        }
+        comparePositions(call);
+    }
+
+    // Where every open handle stands, after every call: getPosition on an
+    // open handle records nothing.
+    void comparePositions(const char* call)
+    {
+        for (std::size_t slot = 0; slot < m_Model.slotCount(); ++slot) {
+            if (!m_Model.isOpen(slot)) {
+                continue; // its message is no call's of the input
+            }
+            const auto handle = static_cast<int32_t>(slot);
+            int64_t line = -1;
+            int64_t column = -1;
+            int64_t modelLine = -1;
+            int64_t modelColumn = -1;
+            m_Model.getPosition(handle, &modelLine, &modelColumn);
+            if (::getPosition(handle, &line, &column) != 1 || line != modelLine || column != modelColumn) {
+                mismatch(call, "position");
+            }
+        }
+    }
+
+    void signedOrPosition(uint8_t pick, int32_t handle)
+    {
+        const bool nullPointer = (pick & 4) != 0;
+        switch (pick % 4) {
+        case 0: getReal(handle, nullPointer); break;
+        case 1: getInt64(handle, nullPointer); break;
+        case 2: getPosition(handle, nullPointer); break;
+        default: getEndOfData(handle, nullPointer); break;
+        }
+    }
+
+    void getReal(int32_t handle, bool nullValue)
+    {
+        double libraryValue = -1234.5;
+        double modelValue = -1234.5;
+        const int32_t got = ::getReal(handle, nullValue ? nullptr : &libraryValue);
+        const int32_t expected = m_Model.getReal(handle, nullValue ? nullptr : &modelValue);
+        if (got != expected) {
+            mismatch("getReal", "result");
+        }
+        if (std::memcmp(&libraryValue, &modelValue, sizeof libraryValue) != 0) {
+            mismatch("getReal", "value");
+        }
+    }
+
+    void getInt64(int32_t handle, bool nullValue)
+    {
+        int64_t libraryValue = -12345;
+        int64_t modelValue = -12345;
+        const int32_t got = ::getInt64(handle, nullValue ? nullptr : &libraryValue);
+        const int32_t expected = m_Model.getInt64(handle, nullValue ? nullptr : &modelValue);
+        if (got != expected) {
+            mismatch("getInt64", "result");
+        }
+        if (libraryValue != modelValue) {
+            mismatch("getInt64", "value");
+        }
+    }
+
+    void getPosition(int32_t handle, bool nullPointer)
+    {
+        int64_t line = -7;
+        int64_t column = -7;
+        int64_t modelLine = -7;
+        int64_t modelColumn = -7;
+        const int32_t got = ::getPosition(handle, nullPointer ? nullptr : &line, &column);
+        const int32_t expected = m_Model.getPosition(handle, nullPointer ? nullptr : &modelLine, &modelColumn);
+        if (got != expected || line != modelLine || column != modelColumn) {
+            mismatch("getPosition", "result");
+        }
+    }
+
+    void getEndOfData(int32_t handle, bool nullPointer)
+    {
+        int32_t atEnd = -7;
+        int32_t modelAtEnd = -7;
+        const int32_t got = ::getEndOfData(handle, nullPointer ? nullptr : &atEnd);
+        const int32_t expected = m_Model.getEndOfData(handle, nullPointer ? nullptr : &modelAtEnd);
+        if (got != expected || atEnd != modelAtEnd) {
+            mismatch("getEndOfData", "result");
         }
     }
 
@@ -342,12 +435,23 @@ private:
     {
         const bool nullValues = (op & 1) != 0;
         const bool nullStored = (op & 2) != 0;
-        if ((op & 4) != 0) {
-            compareArrays<double>("getDoubles", ::getDoubles, &referenceLibrary::getDoubles, handle, count, nullValues,
-                                  nullStored);
-        } else {
+        switch ((op >> 2) & 3) {
+        case 0:
             compareArrays<int32_t>("getInts", ::getInts, &referenceLibrary::getInts, handle, count, nullValues,
                                    nullStored);
+            break;
+        case 1:
+            compareArrays<double>("getDoubles", ::getDoubles, &referenceLibrary::getDoubles, handle, count, nullValues,
+                                  nullStored);
+            break;
+        case 2:
+            compareArrays<double>("getReals", ::getReals, &referenceLibrary::getReals, handle, count, nullValues,
+                                  nullStored);
+            break;
+        default:
+            compareArrays<int64_t>("getInt64s", ::getInt64s, &referenceLibrary::getInt64s, handle, count, nullValues,
+                                   nullStored);
+            break;
         }
     }
 

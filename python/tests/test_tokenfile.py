@@ -735,6 +735,90 @@ class Threads(ScratchFiles):
                                  expected)
 
 
+# A savetxt file of random doubles of both signs in numpy's default format
+# ("%.18e"), made by numpy where this interpreter has it, else by Debian's
+# /usr/bin/python3 with python3-numpy; None without either.
+SAVETXT = """
+import numpy, sys
+values = numpy.random.default_rng(20270104).standard_normal((500, 4)) * 10.0 ** numpy.arange(-300, 300, 150)
+numpy.savetxt(sys.argv[1], values)
+"""
+
+
+def savetxt_file(path):
+    for python in (sys.executable, "/usr/bin/python3"):
+        try:
+            made = subprocess.run([python, "-c", SAVETXT, path], capture_output=True, timeout=120)
+        except OSError:
+            continue
+        if made.returncode == 0:
+            return path
+    return None
+
+
+def bits(value):
+    return struct.pack("<d", value)
+
+
+class SignedNumbers(ScratchFiles):
+    def test_a_savetxt_file_reads_back_bit_for_bit(self):
+        path = savetxt_file(os.path.join(self._folder.name, "savetxt.txt"))
+        if path is None:
+            self.skipTest("numpy is not installed (Debian: python3-numpy)")
+        with open(path, encoding="ascii") as text:
+            tokens = text.read().split()
+        self.assertEqual(len(tokens), 2000)
+        self.assertTrue(any(token.startswith("-") for token in tokens))
+        with tokenfile.open(path) as f:
+            read = [f.read_real() for _ in tokens]
+            self.assertTrue(f.at_end)
+        # float() reads as strtod does, and "%.18e" gives each double back.
+        self.assertEqual([bits(value) for value in read], [bits(float(token)) for token in tokens])
+
+    def test_reals_and_64_bit_integers_with_signs(self):
+        with tokenfile.open(self.write("signed.txt", "-5.0e-01 +2.5E+3 -inf nan 1e-400\n-9223372036854775808 +7")) as f:
+            self.assertEqual([f.read_real() for _ in range(3)], [-0.5, 2500.0, float("-inf")])
+            nan = f.read_real()
+            self.assertNotEqual(nan, nan)
+            self.assertEqual(bits(f.read_real()), bits(0.0))
+            self.assertEqual([f.read_int64(), f.read_int64()], [-9223372036854775808, 7])
+            self.assertTrue(f.at_end)
+            with self.assertRaises(tokenfile.EndOfData):
+                f.read_int64()
+
+    def test_a_bad_token_raises_number_error_with_its_line_and_column(self):
+        cases = [
+            (tokenfile.TokenFile.read_real, "1.5\n  1e+ 2", "Digit expected in exponent\n", 2, 7),
+            (tokenfile.TokenFile.read_real, "1.5\nx 2", "Digit, sign or '.' expected\n", 2, 2),
+            (tokenfile.TokenFile.read_int64, "1\n-9223372036854775809 2", "Number out of 64-bit range\n", 2, 22),
+            (tokenfile.TokenFile.read_int64, "1\n- 2", "Digit expected after sign\n", 2, 3),
+        ]
+        for read, text, message, line, column in cases:
+            with self.subTest(text=text):
+                with tokenfile.open(self.write("bad.txt", text)) as f:
+                    read(f)
+                    with self.assertRaises(tokenfile.NumberError) as caught:
+                        read(f)
+                    error = caught.exception
+                    self.assertNotIsInstance(error, EOFError)
+                    self.assertEqual((error.message, error.line, error.column), (message, line, column))
+                    self.assertEqual(str(error), "line %d, column %d: %s" % (line, column, message.rstrip("\n")))
+                    self.assertEqual(read(f), 2)
+
+    def test_position_counts_lines_and_tokens_and_at_end_consumes_nothing(self):
+        with tokenfile.open(self.write("where.txt", "title\n 12 -3\n  \n")) as f:
+            self.assertEqual(f.position, (1, 1))
+            f.read_line()
+            self.assertEqual(f.position, (2, 1))
+            self.assertEqual(f.read_int64(), 12)
+            self.assertEqual(f.position, (2, 5))
+            self.assertFalse(f.at_end)
+            self.assertEqual(f.read_int64(), -3)
+            self.assertEqual(f.position, (3, 1))
+            self.assertTrue(f.at_end)
+            self.assertEqual(f.read_line(), "  \n")
+
+
 def _has_end_of_data():
     try:
         return hasattr(ctypes.CDLL(tokenfile.load_library().path), "getEndOfData")
@@ -752,7 +836,9 @@ class ArrayReads(ScratchFiles):
     the library per block."""
 
     kinds = {"ints": ("read_ints", "read_int", "readinto_ints", "i", "Digit expected\n"),
-             "floats": ("read_floats", "read_float", "readinto_floats", "d", "Digit or '.' expected\n")}
+             "floats": ("read_floats", "read_float", "readinto_floats", "d", "Digit or '.' expected\n"),
+             "reals": ("read_reals", "read_real", "readinto_reals", "d", "Digit, sign or '.' expected\n"),
+             "int64s": ("read_int64s", "read_int64", "readinto_int64s", "q", "Digit or sign expected\n")}
 
     def singles(self, path, kind, count=None):
         """The values that single reads give, up to the first failure or
@@ -780,7 +866,7 @@ class ArrayReads(ScratchFiles):
         for name, text in cases.items():
             path = self.write("numbers.txt", text)
             for kind, (method, _, _, code, _) in self.kinds.items():
-                if name == "reals" and kind == "ints":
+                if name == "reals" and kind in ("ints", "int64s"):
                     continue  # ".5" is no integer
                 with self.subTest(name, kind=kind):
                     expected, _ = self.singles(path, kind)
@@ -821,6 +907,32 @@ class ArrayReads(ScratchFiles):
                         self.assertNotIsInstance(error, tokenfile.EndOfData)
                         self.assertEqual((error.message, error.values.tolist()), (message, expected))
                         self.assertEqual(self.read_on(f, read), after)
+
+    @needs_end_of_data
+    def test_signed_reads_raise_as_the_single_read_of_the_token_that_stopped_them(self):
+        # The message, the values before it and the position, as the single
+        # reads give them; a malformed token may meet the end as the
+        # character after it.
+        cases = [("int64s", "-5 +7 - 3\n"), ("int64s", "1 99999999999999999999 2"), ("int64s", "1 2 -"),
+                 ("reals", "-1.5e-3 +.5 1e+ 2\n"), ("reals", "-inf 2 -"), ("reals", "1 x 2\n")]
+        for kind, text in cases:
+            method, single, _, _, _ = self.kinds[kind]
+            path = self.write("signed.txt", text)
+            with self.subTest(text=text):
+                with tokenfile.open(path) as f:
+                    read = getattr(f, single)
+                    values = []
+                    with self.assertRaises(tokenfile.NumberError) as caught:
+                        while True:
+                            values.append(read())
+                    expected = caught.exception
+                with tokenfile.open(path) as f:
+                    with self.assertRaises(tokenfile.NumberError) as caught:
+                        getattr(f, method)()
+                error = caught.exception
+                self.assertNotIsInstance(error, tokenfile.EndOfData)
+                self.assertEqual((error.message, error.values.tolist(), error.position, str(error)),
+                                 (expected.message, values, (expected.line, expected.column), str(expected)))
 
     def test_a_count_reads_that_many_and_the_end_before_them_raises_end_of_data(self):
         path = self.write("count.txt", "1 2 3 4 5\nrest\n")
@@ -871,7 +983,8 @@ class ArrayReads(ScratchFiles):
         except ImportError:
             self.skipTest("numpy is not installed")
         path = self.write("numpy.txt", "7 8 9\n")
-        for kind, dtype in {"ints": numpy.int32, "floats": numpy.float64}.items():
+        for kind, dtype in {"ints": numpy.int32, "floats": numpy.float64, "reals": numpy.float64,
+                            "int64s": numpy.int64}.items():
             with self.subTest(kind=kind):
                 with tokenfile.open(path) as f:
                     values = numpy.zeros((2, 2), dtype=dtype)

@@ -26,6 +26,13 @@ if TYPE_CHECKING:
 _DIGIT_EXPECTED = "Digit expected\n"
 _DIGIT_OR_POINT_EXPECTED = "Digit or '.' expected\n"
 _READ_ERROR = "error reading file"
+# The signed readers' (1.2.0): where no number can start (the value set to
+# 0), and the malformed tokens (the value untouched, as for a read error).
+_REAL_EXPECTED = "Digit, sign or '.' expected\n"
+_INT64_EXPECTED = "Digit or sign expected\n"
+_MALFORMED_REAL = ("Digit expected after sign\n", "Digit expected next to '.'\n", "Digit expected in exponent\n",
+                   '"inf", "infinity" or "nan" expected\n')
+_MALFORMED_INT64 = ("Digit expected after sign\n", "Number out of 64-bit range\n")
 # No value that a successful read gives, and not the 0 of a failure.
 _UNTOUCHED_INT = -1
 _UNTOUCHED_REAL = -1.0
@@ -125,8 +132,12 @@ def _close_failure(library: Library, handle: int) -> str:
 # the most that one call of the library takes.
 _ARRAY_BLOCK = 65536
 _ARRAY_CALL_LIMIT = 2**31 - 1
-# What the single reader records where no number starts, by kind.
-_NO_NUMBER = {"ints": _DIGIT_EXPECTED, "floats": _DIGIT_OR_POINT_EXPECTED}
+# What the single reader records where no number starts, by kind; and for
+# the signed readers the other messages of a token that is no number,
+# which the message then tells apart.
+_NO_NUMBER = {"ints": _DIGIT_EXPECTED, "floats": _DIGIT_OR_POINT_EXPECTED, "reals": _REAL_EXPECTED,
+              "int64s": _INT64_EXPECTED}
+_MALFORMED = {"reals": _MALFORMED_REAL, "int64s": _MALFORMED_INT64}
 # A buffer's item format, its byte order taken off: the signed integer
 # codes (their size decides) and the double.
 _SIGNED_CODES = "bhilqn"
@@ -183,6 +194,9 @@ class TokenFile:
         self._int_ref = ctypes.byref(self._int)
         self._real = ctypes.c_double(0.0)
         self._real_ref = ctypes.byref(self._real)
+        self._getReal, self._getInt64 = library._unchecked_signed
+        self._int64 = ctypes.c_int64(0)
+        self._int64_ref = ctypes.byref(self._int64)
         self.name = os.fspath(name)
         path = os.fsdecode(self.name)
         if "\0" in path:
@@ -364,6 +378,83 @@ class TokenFile:
             raise NumberError(_DIGIT_OR_POINT_EXPECTED)
         raise EndOfData(_READ_ERROR)
 
+    def read_real(self) -> float:
+        """Skips whitespace and reads a real number as strtod() reads its
+        decimal forms: a sign, digits with a fraction, an exponent with a
+        sign, or "inf", "infinity", "nan"; the character after it is
+        consumed. Raises NumberError with ``line`` and ``column`` where no
+        number can start ("Digit, sign or '.' expected\\n") or the token is
+        malformed (it is consumed); EndOfData as read_int() does. Needs the
+        library of 1.2.0 or later."""
+        with self._lock: return self._read_signed(self._getReal, self._real, self._real_ref, _REAL_EXPECTED, _MALFORMED_REAL)  # noqa: E701,E501  # on one line: see _LOCKED
+
+    def read_int64(self) -> int:
+        """Skips whitespace and reads an optional sign and decimal digits
+        into a signed 64-bit integer; the character after them is consumed.
+        Raises NumberError with ``line`` and ``column`` where no number can
+        start ("Digit or sign expected\\n"), for a sign alone and for a
+        value beyond the 64-bit range ("Number out of 64-bit range\\n"; the
+        token is consumed); EndOfData as read_int() does. Needs the library
+        of 1.2.0 or later."""
+        with self._lock: return self._read_signed(self._getInt64, self._int64, self._int64_ref, _INT64_EXPECTED, _MALFORMED_INT64)  # noqa: E701,E501  # on one line: see _LOCKED
+
+    def _read_signed(self, read: Optional[ctypes._CFuncPtr], value: Union[ctypes.c_double, ctypes.c_int64],
+                     reference: object, not_started: str, malformed: Tuple[str, ...]) -> Union[float, int]:
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        if read is None:
+            raise TokenFileError("the library (before 1.2.0) has no signed readers")
+        # As read_int(): a number that cannot start sets the value to 0.
+        # A malformed token and a read error both leave it alone; the
+        # message then tells them apart, checked against what the call can
+        # record, for another thread may have replaced it.
+        value.value = _UNTOUCHED_INT
+        if read(handle, reference):
+            return value.value
+        if value.value == 0:
+            message = not_started
+        else:
+            message = _checked_message(self._library, malformed + (_READ_ERROR,), _READ_ERROR)
+            if message == _READ_ERROR:
+                raise EndOfData(_READ_ERROR)
+        line, column = self._position(handle)
+        raise NumberError(message, line, column)
+
+    def _position(self, handle: int) -> Tuple[int, int]:
+        line, column = ctypes.c_int64(0), ctypes.c_int64(0)
+        self._library.raw.getPosition(handle, ctypes.byref(line), ctypes.byref(column))
+        return line.value, column.value
+
+    @property
+    def position(self) -> Tuple[int, int]:
+        """The line and column (from 1) of the next character a read would
+        take, counting everything read so far, lines included. Needs the
+        library of 1.2.0 or later."""
+        with self._lock: return self._located()  # noqa: E701  # on one line: see _LOCKED
+
+    def _located(self) -> Tuple[int, int]:
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        return self._position(handle)
+
+    @property
+    def at_end(self) -> bool:
+        """True when only whitespace remains before the end of the file (or
+        a read error has ended the reading); it looks ahead but consumes
+        nothing, so the next read gives what it would have given. Needs the
+        library of 1.2.0 or later."""
+        with self._lock: return self._at_end()  # noqa: E701  # on one line: see _LOCKED
+
+    def _at_end(self) -> bool:
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        answer = ctypes.c_int32(0)
+        self._library.raw.getEndOfData(handle, ctypes.byref(answer))
+        return answer.value == 1
+
     def read_ints(self, count: Optional[int] = None) -> "array.array[int]":
         """Reads ``count`` integers as that many read_int() calls would, in
         one call of the library (getInts), into an array.array of type 'i';
@@ -394,6 +485,29 @@ class TokenFile:
         """As readinto_ints(), with doubles (array.array('d'), numpy
         float64)."""
         with self._lock: return self._readinto("floats", buffer)  # noqa: E701  # on one line: see _LOCKED
+
+    def read_reals(self, count: Optional[int] = None) -> "array.array[float]":
+        """As read_ints(), for real numbers as read_real() reads them, signed
+        (getReals), into an array.array of type 'd'. A token that is no
+        number, or a malformed one, raises NumberError with read_real()'s
+        message, ``values`` and ``position``."""
+        with self._lock: return self._read_array("reals", count)  # noqa: E701  # on one line: see _LOCKED
+
+    def read_int64s(self, count: Optional[int] = None) -> "array.array[int]":
+        """As read_ints(), for signed 64-bit integers as read_int64() reads
+        them (getInt64s), into an array.array of type 'q'. A token that is no
+        number, a sign alone or a value beyond the range raises NumberError
+        with read_int64()'s message, ``values`` and ``position``."""
+        with self._lock: return self._read_array("int64s", count)  # noqa: E701  # on one line: see _LOCKED
+
+    def readinto_reals(self, buffer: Any) -> int:
+        """As readinto_ints(), with signed reals into doubles."""
+        with self._lock: return self._readinto("reals", buffer)  # noqa: E701  # on one line: see _LOCKED
+
+    def readinto_int64s(self, buffer: Any) -> int:
+        """As readinto_ints(), with 64-bit signed integers (array.array('q'),
+        numpy int64)."""
+        with self._lock: return self._readinto("int64s", buffer)  # noqa: E701  # on one line: see _LOCKED
 
     def _array_calls(self, kind: str) -> _ArrayCalls:
         calls = self._library._array_calls.get(kind)
@@ -475,13 +589,24 @@ class TokenFile:
         """An array read stopped short, after ``values``: returns at the end
         of the numbers, unless a count was asked for (``counted``), which
         raises EndOfData; raises NumberError at a token that is no number."""
-        if self._at_end_of_numbers(calls, handle):
+        # The signed readers' failures differ by message, which is fetched
+        # before the look at the file records another, and checked against
+        # what the call can record, for another thread may have replaced it.
+        # A malformed token may have met the end as the character after it,
+        # so its message alone tells.
+        message = _NO_NUMBER[kind]
+        if kind in _MALFORMED:
+            message = _checked_message(self._library, (message,) + _MALFORMED[kind] + (_READ_ERROR,), message)
+        if message not in _MALFORMED.get(kind, ()) and self._at_end_of_numbers(calls, handle):
             if not counted:
                 return
             error: NumberError = EndOfData(_READ_ERROR)
         else:
-            error = NumberError(_NO_NUMBER[kind])
-            error.position = self._where_stopped(calls, handle)
+            if message == _READ_ERROR:
+                message = _NO_NUMBER[kind]
+            position = self._where_stopped(calls, handle)
+            error = NumberError(message, *(position or (None, None)))
+            error.position = position
         error.values = values
         raise error
 
@@ -505,7 +630,7 @@ class TokenFile:
         probe = calls.value(_UNTOUCHED_INT)
         if calls.single(handle, ctypes.byref(probe)):
             return False
-        return probe.value != 0
+        return probe.value == _UNTOUCHED_INT
 
     def _where_stopped(self, calls: _ArrayCalls, handle: int) -> Optional[Tuple[int, int]]:
         """Where the reading stands (line, column), where the library tells."""

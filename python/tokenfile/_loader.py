@@ -65,9 +65,16 @@ def _declare(raw: ctypes.CDLL) -> ctypes.CDLL:
     # A call that came later, which a library from before it lacks.
     later = {
         "openFileHandleWithEncoding": [ctypes.c_wchar_p, ctypes.c_wchar_p, ctypes.POINTER(c_int32)],
+        # 1.2.0: the signed readers and where the reading stands.
+        "getReal": [c_int32, ctypes.POINTER(ctypes.c_double)],
+        "getInt64": [c_int32, ctypes.POINTER(ctypes.c_int64)],
+        "getPosition": [c_int32, ctypes.POINTER(ctypes.c_int64), ctypes.POINTER(ctypes.c_int64)],
+        "getEndOfData": [c_int32, ctypes.POINTER(c_int32)],
         # The array calls (1.2.0).
         "getInts": [c_int32, ctypes.POINTER(c_int32), c_int32, ctypes.POINTER(c_int32)],
         "getDoubles": [c_int32, ctypes.POINTER(ctypes.c_double), c_int32, ctypes.POINTER(c_int32)],
+        "getReals": [c_int32, ctypes.POINTER(ctypes.c_double), c_int32, ctypes.POINTER(c_int32)],
+        "getInt64s": [c_int32, ctypes.POINTER(ctypes.c_int64), c_int32, ctypes.POINTER(c_int32)],
     }
     for name, argtypes in signatures.items():
         function = getattr(raw, name)
@@ -105,6 +112,8 @@ def _array_calls(unchecked: ctypes.CDLL) -> Dict[str, _ArrayCalls]:
     kinds = {
         "ints": ("i", "getInts", "getInt", ctypes.c_int32),
         "floats": ("d", "getDoubles", "getDouble", ctypes.c_double),
+        "reals": ("d", "getReals", "getReal", ctypes.c_double),
+        "int64s": ("q", "getInt64s", "getInt64", ctypes.c_int64),
     }
     calls = {}
     for kind, (code, array, single, value) in kinds.items():
@@ -133,6 +142,8 @@ class Library:
         # the loader hands out the same library again, not a second copy.
         unchecked = _LibraryKind(path)
         self._unchecked = (unchecked.getLine, unchecked.getInt, unchecked.getDouble)
+        # The calls of 1.2.0, None in a library from before them.
+        self._unchecked_signed = (getattr(unchecked, "getReal", None), getattr(unchecked, "getInt64", None))
         # The array calls and the calls that tell why their reading
         # stopped, by kind; a kind the library lacks is left out.
         self._array_calls = _array_calls(unchecked)

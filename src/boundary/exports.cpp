@@ -54,6 +54,45 @@ template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
                                                    messages::getDoubleInvalid);
 }
 
+[[gnu::always_inline]] inline int32_t readReal(int32_t handle, double* value) noexcept
+{
+    return readToken<double, &fileInfo::getReal>(handle, value, messages::getRealOutOfRange, messages::getRealInvalid);
+}
+
+[[gnu::always_inline]] inline int32_t readInt64(int32_t handle, int64_t* value) noexcept
+{
+    return readToken<int64_t, &fileInfo::getInt64>(handle, value, messages::getInt64OutOfRange,
+                                                   messages::getInt64Invalid);
+}
+
+// The position calls check their handle and pointers as the token calls
+// do, and then cannot fail.
+[[gnu::always_inline]] inline int32_t readPosition(int32_t handle, int64_t* line, int64_t* column) noexcept
+{
+    const fileInfo* record = findRecord(handle);
+    if (record == nullptr) [[unlikely]] {
+        return rejectHandle(handle, messages::getPositionOutOfRange, messages::getPositionInvalid);
+    }
+    if (line == nullptr || column == nullptr) [[unlikely]] {
+        return failWith(messages::readError);
+    }
+    record->getPosition(line, column);
+    return 1;
+}
+
+[[gnu::always_inline]] inline int32_t readEndOfData(int32_t handle, int32_t* atEnd) noexcept
+{
+    fileInfo* record = findRecord(handle);
+    if (record == nullptr) [[unlikely]] {
+        return rejectHandle(handle, messages::getEndOfDataOutOfRange, messages::getEndOfDataInvalid);
+    }
+    if (atEnd == nullptr) [[unlikely]] {
+        return failWith(messages::readError);
+    }
+    *atEnd = record->getEndOfData();
+    return 1;
+}
+
 // An open's result for the host: after a failure, the system's reason where
 // the host may ask for it, as after a failed fopen; a bad argument tried no
 // file.
@@ -84,6 +123,30 @@ int32_t openResult(openOutcome outcome) noexcept
     return readDouble(handle, value);
 }
 
+[[gnu::noinline, gnu::cold]] int32_t tracedGetReal(int32_t handle, double* value) noexcept
+{
+    traceMessage(traceFormats::getRealEntry, handle);
+    return readReal(handle, value);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetInt64(int32_t handle, int64_t* value) noexcept
+{
+    traceMessage(traceFormats::getInt64Entry, handle);
+    return readInt64(handle, value);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetPosition(int32_t handle, int64_t* line, int64_t* column) noexcept
+{
+    traceMessage(traceFormats::getPositionEntry, handle);
+    return readPosition(handle, line, column);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetEndOfData(int32_t handle, int32_t* atEnd) noexcept
+{
+    traceMessage(traceFormats::getEndOfDataEntry, handle);
+    return readEndOfData(handle, atEnd);
+}
+
 // What an array call's messages and trace line name it by.
 struct arrayCall {
     const wchar_t* name;
@@ -93,6 +156,8 @@ struct arrayCall {
 
 inline constexpr arrayCall getIntsCall{L"getInts", messages::getIntsOutOfRange, messages::getIntsInvalid};
 inline constexpr arrayCall getDoublesCall{L"getDoubles", messages::getDoublesOutOfRange, messages::getDoublesInvalid};
+inline constexpr arrayCall getRealsCall{L"getReals", messages::getRealsOutOfRange, messages::getRealsInvalid};
+inline constexpr arrayCall getInt64sCall{L"getInt64s", messages::getInt64sOutOfRange, messages::getInt64sInvalid};
 
 // An array call whose arguments do not allow a read: nothing read, `*stored`
 // set to 0 where there is one, and the first fault recorded.
@@ -209,6 +274,38 @@ TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessage(wchar_t* destination)
     return 1;
 }
 
+TOKENFILE_API int32_t TOKENFILE_CALL getReal(int32_t handle, double* value)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetReal(handle, value);
+    }
+    return readReal(handle, value);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getInt64(int32_t handle, int64_t* value)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetInt64(handle, value);
+    }
+    return readInt64(handle, value);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getPosition(int32_t handle, int64_t* line, int64_t* column)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetPosition(handle, line, column);
+    }
+    return readPosition(handle, line, column);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getEndOfData(int32_t handle, int32_t* atEnd)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetEndOfData(handle, atEnd);
+    }
+    return readEndOfData(handle, atEnd);
+}
+
 // The array calls, each a single reader in a loop. getInts is flattened as
 // getInt is, so that the reader's usual path lies inline in the loop;
 // getDoubles calls its reader as getDouble's export does.
@@ -221,6 +318,18 @@ TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessage(wchar_t* destination)
 TOKENFILE_API int32_t TOKENFILE_CALL getDoubles(int32_t handle, double* values, int32_t count, int32_t* stored)
 {
     return readArray<double, &fileInfo::getDouble>(getDoublesCall, handle, values, count, stored);
+}
+
+// The signed readers' array calls, their readers called as their exports
+// call them.
+TOKENFILE_API int32_t TOKENFILE_CALL getReals(int32_t handle, double* values, int32_t count, int32_t* stored)
+{
+    return readArray<double, &fileInfo::getReal>(getRealsCall, handle, values, count, stored);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getInt64s(int32_t handle, int64_t* values, int32_t count, int32_t* stored)
+{
+    return readArray<int64_t, &fileInfo::getInt64>(getInt64sCall, handle, values, count, stored);
 }
 
 } // extern "C"

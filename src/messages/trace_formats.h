@@ -18,4 +18,10 @@ inline constexpr const wchar_t* errorLine = L"  Error:\"%ls\"\n";
 // The array calls: one line a call, after it, with what it stored.
 inline constexpr const wchar_t* arrayCallDone = L"Hi, I'm %ls(%d, *, %d, *), stored %d\n";
 
+// The signed readers and the position calls (1.2.0).
+inline constexpr const wchar_t* getRealEntry = L"Hi, I'm getReal(%d, *)\n";
+inline constexpr const wchar_t* getInt64Entry = L"Hi, I'm getInt64(%d, *)\n";
+inline constexpr const wchar_t* getPositionEntry = L"Hi, I'm getPosition(%d, *, *)\n";
+inline constexpr const wchar_t* getEndOfDataEntry = L"Hi, I'm getEndOfData(%d, *)\n";
+
 } // namespace tokenfile::traceFormats

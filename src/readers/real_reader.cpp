@@ -29,7 +29,7 @@ namespace {
     // stream next reads.
     decimalTail tail;
     decimalScanner scanner(tail);
-    const unsigned char* const end = scanner.takeAscii<decimalScanner::longRuns::counted>(start, limit);
+    const unsigned char* const end = scanner.takeAscii<decimalScanner<>::longRuns::counted>(start, limit);
     if (!cursor.endsInBuffer(end)) {
         return false;
     }

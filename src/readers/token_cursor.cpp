@@ -11,13 +11,13 @@ const unsigned char* tokenCursor::skipBufferedSpaceRun() noexcept
     const unsigned char* next = m_File.next();
     const unsigned char* const limit = m_File.limit();
     // The counters in locals for the run, stored once at its end.
-    int32_t line = m_Record.m_Line;
-    int32_t column = m_Record.m_Column;
+    int64_t line = m_Record.m_Position.line;
+    int64_t column = m_Record.m_Position.column;
     for (; next != limit && isAsciiSpace(*next); ++next) {
         advancePosition(line, column, 1, *next);
     }
-    m_Record.m_Line = line;
-    m_Record.m_Column = column;
+    m_Record.m_Position.line = line;
+    m_Record.m_Position.column = column;
     m_File.consumeTo(next);
     return next;
 }

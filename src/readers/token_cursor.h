@@ -61,7 +61,8 @@ public:
     // them can be a line feed. Advances the counters as nextChar() would.
     void consumeToken(const unsigned char* start, const unsigned char* end) noexcept
     {
-        advancePosition(m_Record.m_Line, m_Record.m_Column, static_cast<uint32_t>(end - start), end[-1]);
+        advancePosition(m_Record.m_Position.line, m_Record.m_Position.column, static_cast<std::size_t>(end - start),
+                        end[-1]);
         m_File.consumeTo(end);
     }
 
@@ -70,7 +71,8 @@ public:
     // Advances the counters as nextChar() would.
     void consumeRun(const unsigned char* start, const unsigned char* end) noexcept
     {
-        advancePosition(m_Record.m_Line, m_Record.m_Column, static_cast<uint32_t>(end - start), insideToken);
+        advancePosition(m_Record.m_Position.line, m_Record.m_Position.column, static_cast<std::size_t>(end - start),
+                        insideToken);
         m_File.consumeTo(end);
     }
 

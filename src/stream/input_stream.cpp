@@ -127,7 +127,7 @@ void inputStream::useBlock(unsigned char* block, std::size_t size) noexcept
 
 bool inputStream::growBlock(std::size_t kept) noexcept
 {
-    if (m_Capacity == blockSize || (!m_Filled && kept < m_Capacity)) {
+    if (m_Capacity >= blockSize || (!m_Filled && kept < m_Capacity)) {
         return true;
     }
     unsigned char* const block = takeFullBlock();
@@ -170,6 +170,11 @@ bool inputStream::refill() noexcept
     if (m_Eof || m_Error) {
         return false;
     }
+    if (m_EndAhead != endAhead::none) [[unlikely]] {
+        // The read that comes to what a look ahead found.
+        (m_EndAhead == endAhead::end ? m_Eof : m_Error) = true;
+        return false;
+    }
     if (m_Source != source::file) [[unlikely]] {
         return refillOther();
     }
@@ -191,6 +196,62 @@ bool inputStream::refill() noexcept
     }
     setLimit(end + got);
     return true;
+}
+
+bool inputStream::lookAhead() noexcept
+{
+    if (m_Eof || m_Error || m_EndAhead != endAhead::none) {
+        return false;
+    }
+    // Every byte looked at stays, so the block widens once they fill half
+    // of it: a refill then has room for a good read, and UTF-16's for at
+    // least one character. As a block that cannot grow, no memory for it
+    // is a read error, met where the look stopped.
+    const auto kept = static_cast<std::size_t>(m_Limit - m_Next);
+    if (m_Capacity >= blockSize && kept > m_Capacity / 2 && !widenBlock()) {
+        m_EndAhead = endAhead::error;
+        return false;
+    }
+    if (refill()) {
+        return true;
+    }
+    m_EndAhead = m_Error ? endAhead::error : endAhead::end;
+    m_Eof = false;
+    m_Error = false;
+    return false;
+}
+
+bool inputStream::widenBlock() noexcept
+{
+    const std::size_t capacity = m_Capacity * 2;
+    std::unique_ptr<unsigned char[]> wide(new (std::nothrow) unsigned char[allocated(capacity) + blockAlignment - 1]);
+    if (!wide) {
+        return false;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(wide.get());
+    unsigned char* const block = wide.get() + (((address + blockAlignment - 1) & ~(blockAlignment - 1)) - address);
+    // The unread bytes keep their alignment, as in growBlock().
+    const auto kept = static_cast<std::size_t>(m_Limit - m_Next);
+    const std::size_t start = static_cast<std::size_t>(m_Next - m_Block) % blockAlignment;
+    std::memcpy(block + start, m_Next, kept);
+    if (m_Capacity == blockSize) {
+        giveBackBlock(m_Block);
+    }
+    m_Wide = std::move(wide); // and an earlier wide block goes
+    m_Block = block;
+    m_Capacity = capacity;
+    m_Next = block + start;
+    setLimit(block + start + kept);
+    return true;
+}
+
+std::ptrdiff_t inputStream::peekChar(const unsigned char* at, std::mbstate_t& state, char32_t& value) const noexcept
+{
+    if (*at < m_OwnValueBelow) {
+        value = *at;
+        return 1;
+    }
+    return stream::decodeChar(m_Decoding, at, static_cast<std::size_t>(m_Limit - at), state, value);
 }
 
 bool inputStream::refillOther() noexcept
@@ -378,7 +439,7 @@ wint_t inputStream::surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept
     return copied;
 }
 
-bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
+bool inputStream::getLine(wchar_t* buffer, int32_t size, textPosition& position) noexcept
 {
     if (size == 1) {
         buffer[0] = L'\0';
@@ -390,13 +451,16 @@ bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
     const std::size_t copied = copyDirect(buffer, room);
     if ((copied != 0 && m_Next[-1] == '\n') || copied == room) {
         buffer[copied] = L'\0';
+        // At least one character was copied: room is at least one.
+        advancePosition(position.line, position.column, copied, m_Next[-1]);
         return true;
     }
-    return getLineRest(buffer, room, copied);
+    return getLineRest(buffer, room, copied, position);
 }
 
-bool inputStream::getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken) noexcept
+bool inputStream::getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken, textPosition& position) noexcept
 {
+    bool endsLine = false;
     for (;;) {
         // The buffer is used up, or its next byte starts a character to
         // decode.
@@ -405,18 +469,21 @@ bool inputStream::getLineRest(wchar_t* buffer, std::size_t room, std::size_t tak
             break;
         }
         buffer[taken++] = static_cast<wchar_t>(c);
-        if (c == L'\n' || taken == room) {
+        endsLine = c == L'\n';
+        if (endsLine || taken == room) {
             break;
         }
         const std::size_t copied = copyDirect(buffer + taken, room - taken);
         taken += copied;
         // The byte just copied, not the character stored from it: reading
         // that back would wait for the vector stores.
-        if ((copied != 0 && m_Next[-1] == '\n') || taken == room) {
+        endsLine = copied != 0 && m_Next[-1] == '\n';
+        if (endsLine || taken == room) {
             break;
         }
     }
     buffer[taken] = L'\0';
+    advancePosition(position.line, position.column, taken, endsLine ? '\n' : insideToken);
     return taken != 0;
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/file_access.h"
 #include "stream/encoding.h"
+#include "stream/text_position.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,9 +55,29 @@ public:
     }
 
     // As fgetws: takes at most size - 1 characters, stops after a line feed,
-    // always terminates. False when no character could be taken. Size 1
-    // takes nothing and succeeds. Requires size >= 1.
-    bool getLine(wchar_t* buffer, int32_t size) noexcept;
+    // always terminates, and moves `position` past what it took by the
+    // counter rule (a line feed can only come last). False when no
+    // character could be taken. Size 1 takes nothing and succeeds. Requires
+    // size >= 1.
+    bool getLine(wchar_t* buffer, int32_t size, textPosition& position) noexcept;
+
+    // A look ahead that consumes nothing, for the question whether only
+    // whitespace remains. lookAhead() brings more of the file into the
+    // buffer after the bytes not yet read, keeping them all (they may move:
+    // an offset from next() stays valid); false when nothing more comes.
+    // The end or read error that a look ahead finds sets no indicator: the
+    // read that comes to it sets it, so every call gives what it would have
+    // given without the look.
+    bool lookAhead() noexcept;
+    // The character at `at`, between next() and limit(), decoded with
+    // `state` (start from state()): the bytes it takes; 0 when they do not
+    // decode; -1 when the bytes up to limit() may start a character that
+    // bytes after them complete.
+    std::ptrdiff_t peekChar(const unsigned char* at, std::mbstate_t& state, char32_t& value) const noexcept;
+    std::mbstate_t state() const noexcept { return m_State; }
+    // The high surrogate of the character at next() has been given, its low
+    // one not yet.
+    bool midCharacter() const noexcept { return m_HighGiven; }
 
     // The readers' fast paths work on the buffer itself: the bytes from
     // next() to limit() are buffered and unread, and a byte below 0x80 among
@@ -122,12 +143,16 @@ private:
     wint_t getCharSlow() noexcept;
     // getLine() from `taken` characters on, where the buffer ran out or a
     // character needs decoding.
-    [[gnu::noinline]] bool getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken) noexcept;
+    [[gnu::noinline]] bool getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken,
+                                       textPosition& position) noexcept;
     // The character at m_Next, which is no character of its own, decoded.
     wint_t decode() noexcept;
     // Keeps the unread bytes, appends what the file has next. False when
     // nothing was added (end of file or read error, indicator set).
     bool refill() noexcept;
+    // A block twice the size, for a look ahead whose unread bytes fill the
+    // block; false when there is no memory.
+    bool widenBlock() noexcept;
     // refill() from a source other than the file's bytes.
     [[gnu::noinline]] bool refillOther() noexcept;
     // The first read: the mark, and the decoding it decides.
@@ -171,6 +196,13 @@ private:
     std::size_t m_Capacity = 0;
     // The last read filled all the room it was given.
     bool m_Filled = false;
+    // What a look ahead found after the buffered bytes, for the read that
+    // comes to it.
+    enum class endAhead : std::uint8_t { none, end, error };
+    endAhead m_EndAhead = endAhead::none;
+    // A block wider than blockSize, made by widenBlock(); m_Block then
+    // points into it.
+    std::unique_ptr<unsigned char[]> m_Wide;
 };
 
 } // namespace tokenfile

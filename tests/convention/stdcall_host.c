@@ -153,6 +153,15 @@ int main(void)
         callExport("getDoubles", decimals, 4, 0, misalignment);
         check(reals[0] == 3.5 && stored == 1, "the real numbers", misalignment);
         callExport("closeFileHandle", close, 1, 1, misalignment);
+        int64_t wide[1] = {0};
+        callExport("openFileHandle", open, 2, 1, misalignment);
+        const uint32_t wideIntegers[] = {(uint32_t)handle, word(wide), 1, word(&stored)};
+        callExport("getInt64s", wideIntegers, 4, 1, misalignment);
+        check(wide[0] == 12 && stored == 1, "the 64-bit integers", misalignment);
+        const uint32_t signedReals[] = {(uint32_t)handle, word(reals), 1, word(&stored)};
+        callExport("getReals", signedReals, 4, 1, misalignment);
+        check(reals[0] == 3.5 && stored == 1, "the signed real numbers", misalignment);
+        callExport("closeFileHandle", close, 1, 1, misalignment);
     }
     FreeLibrary(library);
     remove(name);

@@ -234,6 +234,7 @@ wchar_t message[255]; // lastErrorMessage writes exactly 255 characters
 int32_t number;
 double real;
 int32_t numbers[4];
+int64_t wideNumbers[4];
 double reals[4];
 int32_t stored;
 
@@ -284,6 +285,10 @@ const callCase callCases[] = {
      "  Error:\"getDoubles(): Handle out of range. 7\"\nHi, I'm getDoubles(7, *, 2, *), stored 0\n"},
     {"getDoubles with a negative count", nullptr, [] { getDoubles(0, reals, -1, &stored); },
      "  Error:\"getDoubles(): Negative count -1\"\nHi, I'm getDoubles(0, *, -1, *), stored 0\n"},
+    {"getReals reading all it was asked for", nullptr, [] { getReals(0, reals, 1, &stored); },
+     "Hi, I'm getReals(0, *, 1, *), stored 1\n"},
+    {"getInt64s stopping at a bad token", nullptr, [] { getInt64s(0, wideNumbers, 4, &stored); },
+     "  Error:\"Digit or sign expected\n\"\nHi, I'm getInt64s(0, *, 4, *), stored 1\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Calls, TraceCallPoints, ::testing::ValuesIn(callCases), nameFromWhat());
 

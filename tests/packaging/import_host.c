@@ -53,6 +53,11 @@ int main(void)
           "getInts");
     check(getDoubles(handle, reals, 2, &stored) == 0 && stored == 1 && reals[0] == 3.5 && closeFileHandle(handle) == 1,
           "getDoubles stopping at a word");
+    int64_t wide[2] = {0, 0};
+    check(openFileHandle(L"import_host_fixture.txt", &handle) == 1 && getInt64s(handle, wide, 1, &stored) == 1
+              && stored == 1 && wide[0] == 12 && getReals(handle, reals, 1, &stored) == 1 && reals[0] == 3.5
+              && closeFileHandle(handle) == 1,
+          "getInt64s and getReals");
     remove(name);
     return failures == 0 ? 0 : 1;
 }

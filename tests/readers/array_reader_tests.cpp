@@ -1,4 +1,4 @@
-// getInts and getDoubles: on a table of files, each array call of every size
+// getInts, getDoubles, getReals and getInt64s: on a table of files, each array call of every size
 // against the same number of single calls on a second handle of the same
 // file, value for value, result, stored count, message and position, round
 // after round past the end; and the arguments that allow no read.
@@ -28,6 +28,8 @@ struct readerPair {
 
 const readerPair<int32_t> integers{getInt, getInts};
 const readerPair<double> reals{getDouble, getDoubles};
+const readerPair<double> signedReals{getReal, getReals};
+const readerPair<std::int64_t> int64s{getInt64, getInt64s};
 
 // What each array call and the single calls beside it are asked for.
 const int32_t counts[] = {1, 2, 3, 5, 8, 64, 4096};
@@ -165,6 +167,16 @@ TEST_P(ArrayReads, GetDoublesReadAsThatManyGetDoubleCalls)
     expectEveryCount(reals);
 }
 
+TEST_P(ArrayReads, GetRealsReadAsThatManyGetRealCalls)
+{
+    expectEveryCount(signedReals);
+}
+
+TEST_P(ArrayReads, GetInt64sReadAsThatManyGetInt64Calls)
+{
+    expectEveryCount(int64s);
+}
+
 // Ten numbers with a token that is no number at `at`, so that each size of
 // call meets it at another place of its array.
 std::string badTokenAt(int at)
@@ -197,6 +209,12 @@ const fileCase fileCases[] = {
     {"a separator as the last character", "12 34a"},
     {"two separators in a row", "12,,34,5\n"},
     {"signs", "-5 +6 -\n"},
+    {"signed reals and exponents", "-1.5e-3 +2 -0 1e+5 -.5 2.5E-3 -inf NaN infinity\n"},
+    {"malformed signed tokens", "1 - 2 + 3 . 4 1e+ 5 -.e5 6 infin 7 --8\n"},
+    {"the ends of the 64-bit range",
+     "9223372036854775807 -9223372036854775808 9223372036854775808 "
+     "-9223372036854775809 "
+         + std::string(30, '9') + " 5\n"},
     {"values beyond the 32-bit range", "2147483647 2147483648 99999999999999999999 " + std::string(300, '9') + "\n"},
     {"a bad token first", badTokenAt(0)},
     {"a bad token second", badTokenAt(1)},
@@ -277,6 +295,16 @@ TEST_P(ArrayArguments, GetIntsRefusesThemAndReadsNothing)
 TEST_P(ArrayArguments, GetDoublesRefusesThemAndReadsNothing)
 {
     expectRefused(reals, L"getDoubles");
+}
+
+TEST_P(ArrayArguments, GetRealsRefusesThemAndReadsNothing)
+{
+    expectRefused(signedReals, L"getReals");
+}
+
+TEST_P(ArrayArguments, GetInt64sRefusesThemAndReadsNothing)
+{
+    expectRefused(int64s, L"getInt64s");
 }
 
 const argumentCase argumentCases[] = {
