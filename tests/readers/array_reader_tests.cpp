@@ -221,6 +221,8 @@ const fileCase fileCases[] = {
     {"a bad token third", badTokenAt(2)},
     {"a bad token fourth", badTokenAt(3)},
     {"a bad token fifth", badTokenAt(4)},
+    {"a bad token sixth", badTokenAt(5)},
+    {"a bad token seventh", badTokenAt(6)},
     {"a bad token eighth", badTokenAt(7)},
     {"a bad token ninth", badTokenAt(8)},
     {"a bad token last", badTokenAt(9)},
