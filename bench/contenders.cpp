@@ -47,7 +47,8 @@ bool load(const std::string& path, library& api)
     }
     return lookUp(module, "openFileHandle", api.open) && lookUp(module, "closeFileHandle", api.close)
         && lookUp(module, "getLine", api.line) && lookUp(module, "getInt", api.integer)
-        && lookUp(module, "getDouble", api.real) && lookUpLater(module, "getInts", api.integers)
+        && lookUp(module, "getDouble", api.real) && lookUp(module, "getReal", api.signedReal)
+        && lookUp(module, "getInt64", api.integer64) && lookUpLater(module, "getInts", api.integers)
         && lookUpLater(module, "getDoubles", api.reals);
 }
 
@@ -122,6 +123,18 @@ tally oursReals(const library& api, const fs::path& path)
     return t;
 }
 
+tally oursSignedReals(const library& api, const fs::path& path)
+{
+    tally t;
+    const int32_t handle = openHandle(api, path);
+    for (double value = 0; api.signedReal(handle, &value) == 1;) {
+        ++t.items;
+        t.sum += bitsOf(value);
+    }
+    api.close(handle);
+    return t;
+}
+
 namespace {
 
 // `Value` is the array's, `call` a pointer to the array call (__stdcall on
@@ -144,6 +157,20 @@ tally readArrays(Call call, const library& api, const fs::path& path, int32_t pe
 }
 
 } // namespace
+
+// The sum as the 32-bit readers make it, so that getInt64 and getInt
+// compare on the same file.
+tally oursInt64s(const library& api, const fs::path& path)
+{
+    tally t;
+    const int32_t handle = openHandle(api, path);
+    for (int64_t value = 0; api.integer64(handle, &value) == 1;) {
+        ++t.items;
+        t.sum += static_cast<std::uint32_t>(value);
+    }
+    api.close(handle);
+    return t;
+}
 
 tally oursIntegerArrays(const library& api, const fs::path& path, int32_t perCall)
 {

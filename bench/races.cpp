@@ -107,10 +107,18 @@ void report(const readerRace& race, double floor)
     const contender* const memory = fastest(race, role::memoryLimit);
     const contender* const stream = fastest(race, role::streamLimit);
     if (stream != nullptr) {
-        const double interface = stream->best + floor * 1e-9 * static_cast<double>(ours.result.items);
+        const double calls = floor * 1e-9 * static_cast<double>(ours.result.items);
+        const double interface = stream->best + calls;
         const double share = interface / ours.best;
         std::printf("  %s: %.2f of its interface limit (%s + %.2f ns a token; target at least %.2f)%s\n", ours.name,
                     share, stream->name, floor, race.target, share >= race.target ? "" : "  BELOW TARGET");
+        // The sum is no bound, since a reader's calls can overlap its
+        // parsing; neither the streaming loop alone nor the empty calls alone
+        // can be beaten, so the larger of the two is.
+        const double bound = std::max(stream->best, calls);
+        std::printf("  %s: %.2f of its bound (the larger of the streaming loop, %.2f ns a token, and the empty calls, "
+                    "%.2f)\n",
+                    ours.name, bound / ours.best, 1e9 * stream->best / static_cast<double>(ours.result.items), floor);
     }
     if (memory != nullptr) {
         std::printf("  %s: %.2f of its in-memory limit (%s)\n", ours.name, memory->best / ours.best, memory->name);
@@ -219,6 +227,8 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
     blockStream mixedBlocks(files.mixedIntegers);
     blockStream realBlocks(files.reals);
     blockStream exponentBlocks(files.exponentReals);
+    fileImage signedImage(files.signedReals);
+    blockStream signedBlocks(files.signedReals);
     blockStream shortBlocks(files.shortLines);
     blockStream longBlocks(files.longLines);
 
@@ -228,6 +238,7 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
                            double target, bool mixedLengths = false) {
         std::vector<contender> field{
             {"getInt", [&api, file] { return oursIntegers(api, file); }, role::ours},
+            {"getInt64", [&api, file] { return oursInt64s(api, file); }},
             {"fwscanf(L\"%d\") loop", [file] { return scanIntegers(file); }},
             {"std::wifstream >> int", [file] { return streamNumbers<int>(file); }},
             {"limit: one read(), 8 digits a step", [&image] { return integersLimit(image); }, role::memoryLimit},
@@ -268,15 +279,25 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
         race.arrayTarget = integerArrayTarget;
         return race;
     };
-    auto realRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks) {
-        std::vector<contender> field{
-            {"getDouble", [&api, file] { return oursReals(api, file); }, role::ours},
+    // On the signed file getReal is ours, and getDouble, which reads no
+    // sign, does not race.
+    auto realRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks,
+                        bool signedFile = false) {
+        std::vector<contender> field;
+        if (!signedFile) {
+            field.emplace_back(
+                "getDouble", [&api, file] { return oursReals(api, file); }, role::ours);
+        }
+        field.emplace_back(
+            "getReal", [&api, file] { return oursSignedReals(api, file); }, signedFile ? role::ours : role::peer);
+        std::vector<contender> others{
             {"fwscanf(L\"%lf\") loop", [file] { return scanReals(file); }},
             {"std::wifstream >> double", [file] { return streamNumbers<double>(file); }},
             {"limit: one read(), std::from_chars", [&image] { return realsLimit(image); }, role::memoryLimit},
             {"limit: 64 KiB read()s, std::from_chars", [&blocks] { return realsStreaming(blocks); },
              role::streamLimit}};
-        if (api.reals != nullptr) {
+        std::move(others.begin(), others.end(), std::back_inserter(field));
+        if (api.reals != nullptr && !signedFile) {
             for (std::size_t i = 0; i < std::size(arrayCounts); ++i) {
                 const int32_t perCall = arrayCounts[i];
                 field.emplace_back(
@@ -369,6 +390,7 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
         integerRace("mixed integers", files.mixedIntegers, mixedImage, mixedBlocks, 0.95, true),
         realRace("reals", files.reals, realImage, realBlocks),
         realRace("exponent reals", files.exponentReals, exponentImage, exponentBlocks),
+        realRace("signed reals", files.signedReals, signedImage, signedBlocks, true),
         lineRace("integer lines", files.integers, integerImage, integerBlocks),
         lineRace("short lines", files.shortLines, shortImage, shortBlocks),
         lineRace("long lines", files.longLines, longImage, longBlocks),
@@ -382,6 +404,8 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
     std::erase_if(races, [&](const readerRace& race) { return std::string(race.reader).rfind(only, 0) != 0; });
     std::printf("%d rounds, interleaved, best of each; line buffer %zu characters; C runtime %s\n", rounds, bufferSize,
                 runtimeName);
+    std::printf("processor: %s; vector level %s (getLine's copy and the line limits' widening: %s)\n",
+                processorName().c_str(), levelName(), widestCopyName());
     // The floor is timed in every round too, over as many calls as the
     // integers file has numbers.
     const std::uint64_t floorCalls = 20000000;

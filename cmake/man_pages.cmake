@@ -91,6 +91,11 @@ set(summary_getInt "read an unsigned decimal integer")
 set(summary_getDouble "read an unsigned real number")
 set(summary_lastErrorMessage "copy out the message of the last failure")
 set(summary_openFileHandleWithEncoding "open a text file in a named encoding and get its handle")
+# The UTF-8 calls.
+set(summary_openFileHandleUtf8 "open a text file named in UTF-8 and get its handle")
+set(summary_getLineUtf8 "read the next line, or the next piece of it, as UTF-8")
+set(summary_lastErrorMessageUtf8 "copy out the message of the last failure as UTF-8")
+
 set(summary_getInts "read many unsigned decimal integers into an array")
 set(summary_getDoubles "read many unsigned real numbers into an array")
 set(summary_getReals "read many real numbers, signed, into an array")

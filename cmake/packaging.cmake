@@ -6,6 +6,8 @@
 #            -DCMAKE_INSTALL_PREFIX=/usr (the `package` preset) where
 #            dpkg-shlibdeps (dpkg-dev) computes their Depends.
 #   Windows: cmake/packaging_windows.cmake adds the win64 or win32 zip.
+#   Linux, too: the bindings' npm tarball and .nupkg
+#            (cmake/packaging_bindings.cmake).
 # Needs the install rules (TOKENFILE_INSTALL).
 
 set(CPACK_PACKAGE_NAME tokenfile)
@@ -47,6 +49,11 @@ if(NOT WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT Documentation)
+endif()
+
+# The bindings' packages, from the Linux build.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    include(${CMAKE_CURRENT_LIST_DIR}/packaging_bindings.cmake)
 endif()
 
 if(WIN32 AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)

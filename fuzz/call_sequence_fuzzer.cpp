@@ -130,7 +130,7 @@ public:
                 compareMessages("after an array call");
                 continue;
             }
-            switch (op % 10) {
+            switch (op % 13) {
             case 0: openTheFile(); break;
             case 1: openOther(in.next(), in.next()); break;
             case 2: close(handleFrom(in.next())); break;
@@ -148,6 +148,13 @@ public:
                 break;
             }
             case 9: openNamed(in.next()); break;
+            case 10: openUtf8(in.next(), in.next()); break;
+            case 11: {
+                const int32_t handle = handleFrom(in.next());
+                getLineUtf8(handle, sizeFrom(in));
+                break;
+            }
+            case 12: lastMessageUtf8(sizeFrom(in)); break;
             default: {
                 // Below 0x80 the null-value reads of getInt and getDouble;
                 // from there the calls of 1.2.0, with and without null
@@ -320,6 +327,64 @@ private:
         }
     }
 
+    // openFileHandleUtf8: the file, or a name that opens nothing (with
+    // bytes beyond ASCII, some of them no UTF-8, whose escapes the messages
+    // show), with one of the encodings' names.
+    void openUtf8(uint8_t kind, uint8_t which)
+    {
+        using tokenfile::model::encoding;
+        struct namedEncoding {
+            const char* name;
+            const wchar_t* shown; // as the messages show it
+            std::optional<encoding> how;
+        };
+        static const namedEncoding names[] = {
+            {nullptr, L"", encoding::byMark},          {"", L"", encoding::byMark},
+            {"UTF-8", L"UTF-8", encoding::utf8},       {"utf-16", L"utf-16", encoding::utf16},
+            {"latin_1", L"latin_1", encoding::latin1}, {"morse\xE2\x82\xAC", L"morse\u20ac", std::nullopt},
+            {"\xFF", L"\xDCFF", std::nullopt},
+        };
+        const namedEncoding& named = names[which % std::size(names)];
+        std::string bytes = inputPath;
+        std::wstring shown = wide(inputPath);
+        bool opens = true;
+        bool handlePointer = true;
+        switch (kind % 5) {
+        case 0: break;
+        case 1:
+            bytes = scratchFolder + "/gone-\xC3\xA9\xF0\x9F\x98\x80";
+            shown = wide(scratchFolder) + L"/gone-\u00e9\U0001F600";
+            opens = false;
+            break;
+        case 2:
+            bytes = scratchFolder + "/gone-\xFF\xC3";
+            shown = wide(scratchFolder) + L"/gone-\xDCFF\xDCC3";
+            opens = false;
+            break;
+        case 3:
+            bytes.clear();
+            shown.clear();
+            opens = false;
+            break;
+        default: handlePointer = false; break;
+        }
+        if (named.how && opens && m_Model.openCount() >= openLimit) {
+            return;
+        }
+        int32_t libraryHandle = -77;
+        int32_t modelHandle = -77;
+        const int32_t got = openFileHandleUtf8(kind % 5 == 3 ? nullptr : bytes.c_str(), named.name,
+                                               handlePointer ? &libraryHandle : nullptr);
+        const int32_t expected =
+            m_Model.openFileHandleUtf8(shown, named.shown, named.how, opens && handlePointer, &modelHandle);
+        if (got != expected) {
+            mismatch("openFileHandleUtf8", "result");
+        }
+        if (libraryHandle != modelHandle) {
+            mismatch("openFileHandleUtf8", "handle");
+        }
+    }
+
     void openOther(uint8_t kind, uint8_t length)
     {
         const std::wstring file = wide(inputPath);
@@ -384,6 +449,48 @@ private:
                     mismatch("getLine", "write past the terminator");
                 }
             }
+        }
+    }
+
+    void getLineUtf8(int32_t handle, int32_t size)
+    {
+        const std::size_t room = size > 0 ? static_cast<std::size_t>(size) : 1;
+        // Exactly the room the call is told of, as for getLine.
+        auto libraryBuffer = std::make_unique<char[]>(room);
+        auto modelBuffer = std::make_unique<char[]>(room);
+        constexpr char untouched = 0x5A;
+        std::memset(libraryBuffer.get(), untouched, room);
+        int32_t taken = 0;
+        const int32_t got = ::getLineUtf8(handle, libraryBuffer.get(), size);
+        const int32_t expected = m_Model.getLineUtf8(handle, modelBuffer.get(), size, &taken);
+        if (got != expected) {
+            mismatch("getLineUtf8", "result");
+        }
+        if (got == 1) {
+            const auto used = static_cast<std::size_t>(taken) + 1;
+            if (std::memcmp(libraryBuffer.get(), modelBuffer.get(), used) != 0) {
+                mismatch("getLineUtf8", "text");
+            }
+            for (std::size_t i = used; i < room; ++i) {
+                if (libraryBuffer[i] != untouched) {
+                    mismatch("getLineUtf8", "write past the terminator");
+                }
+            }
+        }
+    }
+
+    void lastMessageUtf8(int32_t size)
+    {
+        const std::size_t room = size > 0 ? static_cast<std::size_t>(size) : 1;
+        auto libraryText = std::make_unique<char[]>(room);
+        auto modelText = std::make_unique<char[]>(room);
+        std::memset(libraryText.get(), 0x5A, room);
+        std::memset(modelText.get(), 0x5A, room);
+        if (::lastErrorMessageUtf8(libraryText.get(), size) != m_Model.lastErrorMessageUtf8(modelText.get(), size)) {
+            mismatch("lastErrorMessageUtf8", "result");
+        }
+        if (std::memcmp(libraryText.get(), modelText.get(), room) != 0) {
+            mismatch("lastErrorMessageUtf8", "text");
         }
     }
 

@@ -14,6 +14,10 @@ UTF8, UTF16, UTF16LE, UTF16BE, LATIN1, EMPTY_NAME, NULL_ENCODING, UNKNOWN_LOOKAL
 NO_MARK, UTF8_MARK, LE_MARK, BE_MARK = range(4)
 MISSING, DIRECTORY, EMPTY, NULL_NAME, NULL_HANDLE, LONG_NAME, SURROGATE = range(7)
 MIN_HANDLE, MAX_HANDLE = "min", "max"
+# The UTF-8 calls, and the names and encodings of their opens.
+OPEN_UTF8, LINE_UTF8, MESSAGE_UTF8 = range(10, 13)
+THE_FILE, GONE_UTF8, GONE_BYTES, NULL_UTF8_NAME, NULL_UTF8_HANDLE = range(5)
+BY_MARK, EMPTY_UTF8, NAMED_UTF8, NAMED_UTF16, NAMED_LATIN1, UNKNOWN_UTF8, NOT_UTF8 = range(7)
 
 
 def handle(h):
@@ -76,6 +80,16 @@ def null_double(h=0):
     return [NULL_VALUE, 1] + handle(h)
 
 
+def open_utf8(kind=THE_FILE, encoding=BY_MARK):
+    return [OPEN_UTF8, kind, encoding]
+
+
+def line_utf8(h=0, n=100):
+    return [LINE_UTF8] + handle(h) + size(n)
+
+
+def message_utf8(n=4095):
+    return [MESSAGE_UTF8] + size(n)
 # The calls of 1.2.0, behind NULL_VALUE's picks from 0x80 on: pick % 4 is the
 # call, pick & 4 a null pointer.
 REAL, INT64, POSITION, END_OF_DATA = range(4)
@@ -197,6 +211,20 @@ SEEDS = {
                            message(), named(UNKNOWN_LOOKALIKE), message(), int_(0), int_(1)),
     "block_boundary_number": seed(b"123456789 .5e1\n", open_(), int_(0), double(0),
                                   double(0), blanks_short_of_block=4),
+    # The UTF-8 calls: pieces cut before characters of every length, a size
+    # too small for the next one, and messages cut at every size.
+    "utf8_calls": seed("a\u00e9\u65e5\U0001F600b\n\u00e9\n".encode(), open_utf8(), open_utf8(encoding=NAMED_UTF8),
+                       *[c for n in range(1, 7) for c in (line_utf8(0, n), message_utf8())],
+                       line_utf8(1, 3), line_utf8(1, 100), line_utf8(1, 2), line_utf8(1, 0), line_utf8(5),
+                       message_utf8(), open_utf8(encoding=NAMED_LATIN1), line_utf8(2, 5), line_utf8(2, 4)),
+    "utf8_opens": seed(b"7\n", open_utf8(GONE_UTF8), *[c for n in range(0, 40, 3) for c in (message_utf8(n),)],
+                       open_utf8(GONE_BYTES), message_utf8(), message_utf8(40), open_utf8(NULL_UTF8_NAME),
+                       message_utf8(), open_utf8(NULL_UTF8_HANDLE), message_utf8(), open_utf8(encoding=UNKNOWN_UTF8),
+                       message_utf8(), open_utf8(encoding=NOT_UTF8), message_utf8(), open_utf8(encoding=EMPTY_UTF8),
+                       open_utf8(encoding=NAMED_UTF16), int_(0), other(SURROGATE, 1), message_utf8(), message_utf8(7),
+                       message_utf8(-1)),
+    "utf8_line_of_utf16": seed("x\u00e9\n".encode("utf-16-le") + b"\x00\xd8z\x00", open_utf8(encoding=NAMED_UTF16),
+                               line_utf8(0, 3), line_utf8(0, 2), line_utf8(0), line_utf8(0), int_(0), message()),
     # 1.2.0: signed tokens, malformed ones, the words, the range edges,
     # positions after lines and tokens, and the look ahead.
     "signed_reals": seed(b"1.2345e+02 -5.0e-01\n+.5 -inf NaN infin 1e+ - . -.e5 x,,2.5E-3\n",

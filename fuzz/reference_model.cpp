@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <cwctype>
 
@@ -34,6 +35,41 @@ bool is(std::optional<char32_t> c, char32_t wanted)
 std::wstring number(int32_t value)
 {
     return std::to_wstring(value);
+}
+
+// A character's UTF-8 form, written out by the standard's table.
+std::string utf8Of(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// A message character as lastErrorMessageUtf8 gives it: a name's byte
+// escaped as U+DC80..U+DCFF is that byte, any other surrogate U+FFFD.
+std::string messageBytesOf(char32_t c)
+{
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+        return std::string(1, static_cast<char>(c - 0xDC00));
+    }
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        return utf8Of(0xFFFD);
+    }
+    return utf8Of(c);
 }
 
 } // namespace
@@ -306,6 +342,71 @@ int32_t referenceLibrary::getLine(int32_t handle, wchar_t* buffer, int32_t size,
     buffer[count] = L'\0';
     *taken = count;
     return size == 1 || count > 0 ? 1 : 0;
+}
+
+std::optional<char32_t> referenceLibrary::peek(reader& r) const
+{
+    if (!r.eof && !r.error && r.position < r.text->characters.size()) {
+        return r.text->characters[r.position];
+    }
+    return take(r);
+}
+
+int32_t referenceLibrary::openFileHandleUtf8(const std::wstring& shownName, const std::wstring& shownEncoding,
+                                             std::optional<encoding> how, bool opens, int32_t* handle)
+{
+    return openFileHandleWithEncoding(shownName, shownEncoding, how, opens, handle);
+}
+
+int32_t referenceLibrary::getLineUtf8(int32_t handle, char* buffer, int32_t size, int32_t* taken)
+{
+    *taken = 0;
+    reader* r = check(handle, L"getLineUtf8");
+    if (r == nullptr || buffer == nullptr || size < 1) {
+        return 0;
+    }
+    std::string text;
+    // Nothing more is looked at once the room is full.
+    while (text.size() < static_cast<std::size_t>(size) - 1) {
+        const auto c = peek(*r);
+        if (!c) {
+            break;
+        }
+        const std::string form = utf8Of(*c);
+        if (text.size() + form.size() > static_cast<std::size_t>(size) - 1) {
+            if (text.empty()) {
+                record(L"getLineUtf8(): size " + number(size) + L" too small for the next character");
+                buffer[0] = '\0';
+                return 0;
+            }
+            break;
+        }
+        take(*r);
+        text += form;
+        if (*c == U'\n') {
+            break;
+        }
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    *taken = static_cast<int32_t>(text.size());
+    return size == 1 || !text.empty() ? 1 : 0;
+}
+
+int32_t referenceLibrary::lastErrorMessageUtf8(char* buffer, int32_t size) const
+{
+    if (buffer == nullptr || size < 1) {
+        return 0;
+    }
+    std::string text;
+    for (const wchar_t c : m_Message) {
+        const std::string form = messageBytesOf(static_cast<char32_t>(c));
+        if (text.size() + form.size() > static_cast<std::size_t>(size) - 1) {
+            break;
+        }
+        text += form;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 1;
 }
 
 int32_t referenceLibrary::getInt(int32_t handle, int32_t* value)

@@ -57,6 +57,14 @@ public:
     int32_t getReals(int32_t handle, double* values, int32_t count, int32_t* stored);
     int32_t getInt64s(int32_t handle, int64_t* values, int32_t count, int32_t* stored);
 
+    // The UTF-8 calls. The model takes names as the wide text that the
+    // library shows them by, as for the wide open; `taken` receives the
+    // number of bytes placed before the terminator.
+    int32_t openFileHandleUtf8(const std::wstring& shownName, const std::wstring& shownEncoding,
+                               std::optional<encoding> how, bool opens, int32_t* handle);
+    int32_t getLineUtf8(int32_t handle, char* buffer, int32_t size, int32_t* taken);
+    int32_t lastErrorMessageUtf8(char* buffer, int32_t size) const;
+
     const std::wstring& message() const { return m_Message; }
     std::size_t slotCount() const { return m_Slots.size(); }
     std::size_t openCount() const;
@@ -75,6 +83,9 @@ private:
 
     // One character, or nothing once the end or an error has been met.
     std::optional<char32_t> take(reader& r) const;
+    // The character take() would give, left in place; meeting the end or an
+    // error is as take() meets it.
+    std::optional<char32_t> peek(reader& r) const;
     // take() for the token calls, which count every take on the line, the
     // one that meets the end included.
     std::optional<char32_t> takeCounted(reader& r) const;

@@ -23,7 +23,10 @@
  *    argument makes the call fail instead of crashing the host.
  *  - All state is process-wide: one handle table and one message.
  *  - Strings are wide (wchar_t: 16-bit units on Windows, 32-bit elsewhere);
- *    every length counts wchar_t units.
+ *    every length counts wchar_t units. The calls ending in Utf8 take and
+ *    give UTF-8 strings instead, their lengths counting bytes: the same
+ *    calls on every platform, for hosts whose strings are bytes or whose
+ *    wide strings are not the platform's wchar_t.
  *  - Files are only read, never written. The library reads no environment
  *    variable or settings file. Its diagnostic trace (to "get.log" in the
  *    current directory) is off, and no call or setting turns it on.
@@ -258,6 +261,60 @@ TOKENFILE_API int32_t TOKENFILE_CALL getDouble(int32_t handle, double *value);
  * Returns 1; returns 0 and writes nothing when `destination` is null.
  */
 TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessage(wchar_t *destination);
+
+/*
+ * openFileHandleWithEncoding() with UTF-8 strings: the same open, the same
+ * failures and system reasons. A null or empty `encoding` is
+ * openFileHandle() exactly. On POSIX the bytes of `fileName` go to the
+ * system as they are, so every file can be named, UTF-8 or not; in the
+ * message that lastErrorMessage() gives, a byte that is not UTF-8 stands as
+ * the lone surrogate U+DC80..U+DCFF of its value, as Python's os.fsdecode()
+ * gives it, and lastErrorMessageUtf8() gives the byte itself. On
+ * Windows the name is converted to UTF-16 for CreateFileW(), and a name
+ * that is not UTF-8 opens nothing. Since 1.2.0.
+ *
+ * Fails as openFileHandleWithEncoding() does, and on Windows also with
+ *   "File name \"<fileName>\" is not UTF-8"   (GetLastError()
+ *                                              ERROR_NO_UNICODE_TRANSLATION)
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL openFileHandleUtf8(const char *fileName, const char *encoding, int32_t *handle);
+
+/*
+ * getLine() into bytes: reads the next line, or the next piece of it, into
+ * `buffer`, which has room for `size` bytes including the terminating NUL.
+ * The text is UTF-8 whatever the file's encoding, at most size - 1 bytes,
+ * and a piece ends only between characters, so it may be up to three bytes
+ * shorter than that; a terminator always follows. Everything else is
+ * getLine()'s: the pieces, the line feed kept, the end of the file, text
+ * mode, the read errors, and size 1 succeeding with an empty text. A lone
+ * surrogate in a UTF-16 file, which UTF-8 cannot carry, is a read error
+ * where it stands, on every platform. Since 1.2.0.
+ *
+ * Returns 1 with the text in `buffer`. Returns 0 and records
+ *   "getLineUtf8(): Handle out of range. <handle>"
+ *   "getLineUtf8(): Invalid handle <handle>"
+ *   "getLineUtf8(): size <size> too small for the next character"
+ *                     (the next character's UTF-8 form, up to 4 bytes, needs
+ *                      more than size - 1 bytes: nothing is consumed, and
+ *                      `buffer` holds an empty text; 5 bytes always suffice)
+ * Returns 0 and records nothing at the end of the file, on a read error, for
+ * a size below 1 or a null buffer, as getLine() does.
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getLineUtf8(int32_t handle, char *buffer, int32_t size);
+
+/*
+ * Copies the last recorded message into `buffer` as UTF-8, into at most
+ * `size` bytes including the terminating NUL: the whole message (at most
+ * 4048 characters, so 16193 bytes always suffice), or as many of its first
+ * characters as fit whole, always terminated; nothing is written past
+ * `size` bytes. A byte of a file name that is not UTF-8 comes back as that
+ * byte, as the host gave it. Before any failure the text is empty. Reading
+ * does not clear the message. Since 1.2.0.
+ *
+ * Returns 1; returns 0 and writes nothing when `buffer` is null or `size`
+ * is below 1.
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessageUtf8(char *buffer, int32_t size);
 
 /*
  * Skips whitespace, then reads a real number as strtod() reads its decimal

@@ -98,11 +98,29 @@ template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
 // file.
 int32_t openResult(openOutcome outcome) noexcept
 {
-    if (outcome == openOutcome::opened) {
-        return 1;
+    switch (outcome) {
+    case openOutcome::opened: return 1;
+    case openOutcome::refused: platform::leaveOpenFailureReason(platform::failureReason::badArgument); break;
+    case openOutcome::badName: platform::leaveOpenFailureReason(platform::failureReason::badName); break;
+    case openOutcome::failed: platform::leaveOpenFailureReason(platform::failureReason::system); break;
     }
-    platform::leaveOpenFailureReason(outcome == openOutcome::refused);
     return 0;
+}
+
+// getLine's handle check, then the UTF-8 read.
+template <int32_t (fileInfo::*read)(char*, int32_t) noexcept = &fileInfo::getLineUtf8>
+[[gnu::always_inline]] inline int32_t readLineUtf8(int32_t handle, char* buffer, int32_t size) noexcept
+{
+    if (fileInfo* record = findRecord(handle)) [[likely]] {
+        return (record->*read)(buffer, size);
+    }
+    return rejectHandle(handle, messages::getLineUtf8OutOfRange, messages::getLineUtf8Invalid);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetLineUtf8(int32_t handle, char* buffer, int32_t size) noexcept
+{
+    traceMessage(traceFormats::getLineUtf8Entry, handle, size);
+    return readLineUtf8<&fileInfo::getTracedLineUtf8>(handle, buffer, size);
 }
 
 [[gnu::noinline, gnu::cold]] int32_t tracedGetLine(int32_t handle, wchar_t* buffer, int32_t size) noexcept
@@ -274,6 +292,29 @@ TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessage(wchar_t* destination)
     return 1;
 }
 
+// The UTF-8 calls: the wide calls' paths, with strings of bytes.
+TOKENFILE_API int32_t TOKENFILE_CALL openFileHandleUtf8(const char* fileName, const char* encoding, int32_t* handle)
+{
+    return openResult(openFileUtf8(fileName, handle, encoding));
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getLineUtf8(int32_t handle, char* buffer, int32_t size)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetLineUtf8(handle, buffer, size);
+    }
+    return readLineUtf8(handle, buffer, size);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessageUtf8(char* buffer, int32_t size)
+{
+    if (buffer == nullptr || size < 1) {
+        return 0;
+    }
+    copyLastErrorUtf8(buffer, static_cast<std::size_t>(size));
+    return 1;
+}
+
 TOKENFILE_API int32_t TOKENFILE_CALL getReal(int32_t handle, double* value)
 {
     if (traceEnabled) [[unlikely]] {
@@ -282,7 +323,8 @@ TOKENFILE_API int32_t TOKENFILE_CALL getReal(int32_t handle, double* value)
     return readReal(handle, value);
 }
 
-TOKENFILE_API int32_t TOKENFILE_CALL getInt64(int32_t handle, int64_t* value)
+// As getInt: the reader's usual path in the call, aligned to a cache line.
+[[gnu::flatten, gnu::aligned(64)]] TOKENFILE_API int32_t TOKENFILE_CALL getInt64(int32_t handle, int64_t* value)
 {
     if (traceEnabled) [[unlikely]] {
         return tracedGetInt64(handle, value);

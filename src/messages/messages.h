@@ -19,6 +19,11 @@ inline constexpr const wchar_t* readError = L"error reading file";
 inline constexpr const wchar_t* digitExpected = L"Digit expected\n";
 inline constexpr const wchar_t* digitOrPointExpected = L"Digit or '.' expected\n";
 
+// The UTF-8 calls.
+inline constexpr const wchar_t* nameNotUtf8 = L"File name \"%ls\" is not UTF-8";
+inline constexpr const wchar_t* getLineUtf8OutOfRange = L"getLineUtf8(): Handle out of range. %d";
+inline constexpr const wchar_t* getLineUtf8Invalid = L"getLineUtf8(): Invalid handle %d";
+inline constexpr const wchar_t* getLineUtf8NoRoom = L"getLineUtf8(): size %d too small for the next character";
 // The signed readers and the position calls (1.2.0).
 inline constexpr const wchar_t* getRealOutOfRange = L"getReal(): Handle out of range. %d";
 inline constexpr const wchar_t* getRealInvalid = L"getReal(): Invalid handle %d";

@@ -18,6 +18,10 @@ inline constexpr const wchar_t* errorLine = L"  Error:\"%ls\"\n";
 // The array calls: one line a call, after it, with what it stored.
 inline constexpr const wchar_t* arrayCallDone = L"Hi, I'm %ls(%d, *, %d, *), stored %d\n";
 
+// The UTF-8 calls.
+inline constexpr const wchar_t* openUtf8Entry = L"Hi, I'm openFileHandleUtf8(%ls, %ls, *)\n";
+inline constexpr const wchar_t* getLineUtf8Entry = L"Hi, I'm getLineUtf8(%d, *, %d)\n";
+inline constexpr const wchar_t* lineReaderUtf8Entry = L"Hi, I'm fileInfo::getLineUtf8(*, %d)\n";
 // The signed readers and the position calls (1.2.0).
 inline constexpr const wchar_t* getRealEntry = L"Hi, I'm getReal(%d, *)\n";
 inline constexpr const wchar_t* getInt64Entry = L"Hi, I'm getInt64(%d, *)\n";

@@ -43,8 +43,9 @@ namespace tokenfile::platform {
 
 // The instructions that the vector paths use, in order. Each processor gets
 // the last one it has of those this build compiles, found once when the
-// library loads. The line copy takes AVX-512 at avx512 and SSE2 below it;
-// Windows' text-mode scan takes AVX2 from avx2 on.
+// library loads. The line copy takes AVX-512 at avx512, AVX2 at avx2 and
+// SSE2 below; Windows' text-mode scan takes AVX2 at avx2 and AVX-512 at
+// avx512.
 enum class cpuLevel { plain, sse2, avx2, avx512 };
 
 // The level every vector path follows: a plain variable read at each use,

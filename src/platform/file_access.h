@@ -28,17 +28,32 @@ struct systemFile {
 
 // Opens a file for reading in text mode by its wide name; a handle of noFile
 // when it cannot be opened or is a directory. A failure keeps the system's
-// reason for the calling thread, for leaveOpenFailureReason().
-systemFile openForReading(const wchar_t* name) noexcept;
+// reason for the calling thread, for leaveOpenFailureReason(). `bytes`,
+// where the host gave the name as bytes (UTF-8 by its word), is that name:
+// POSIX opens those bytes as they are, Windows opens `name`, the UTF-16
+// that they convert to.
+systemFile openForReading(const wchar_t* name, const char* bytes = nullptr) noexcept;
+
+// Whether the system names files by Unicode text (Windows: UTF-16), so that
+// a name given as bytes opens only when it is UTF-8; false where names are
+// bytes (POSIX), any of which name a file.
+bool namesAreText() noexcept;
+
+// Why an open failed, for leaveOpenFailureReason().
+enum class failureReason {
+    system,      // what openForReading() kept: the system's own reason
+    badArgument, // the call had nowhere to write the handle
+    badName,     // a name given as bytes that is not UTF-8, where names are text
+};
 
 // Leaves the reason why the calling thread's open failed where the platform
 // keeps it (errno on POSIX, GetLastError() on Windows), for the host to find
 // after the call. The work done after the failure (the message, the trace)
 // may change what the system holds, so openForReading keeps it aside. When
 // the file itself opened (the record could not be made) the reason is the
-// system's out-of-memory code; with `badArgument` (the call had nowhere to
-// write the handle) its invalid-argument code.
-void leaveOpenFailureReason(bool badArgument) noexcept;
+// system's out-of-memory code; for a bad argument its invalid-argument code,
+// for a bad name its code for text that does not convert.
+void leaveOpenFailureReason(failureReason reason) noexcept;
 
 // Reads up to `size` bytes of the text, through text mode: the count read,
 // 0 at the end of the file, -1 on a read error.

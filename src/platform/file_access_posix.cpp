@@ -48,19 +48,21 @@ systemFile failedOpen(int reason) noexcept
 
 } // namespace
 
-systemFile openForReading(const wchar_t* name) noexcept
+systemFile openForReading(const wchar_t* name, const char* bytes) noexcept
 {
     openFailure = 0;
     try {
         char ascii[256];
         std::string path;
-        const char* bytes = ascii;
-        if (!copyAsciiName(name, ascii, sizeof ascii)) {
-            if (!appendUtf8(path, name)) {
-                // A name that no bytes stand for.
-                return failedOpen(EILSEQ);
+        if (bytes == nullptr) {
+            bytes = ascii;
+            if (!copyAsciiName(name, ascii, sizeof ascii)) {
+                if (!appendUtf8(path, name)) {
+                    // A name that no bytes stand for.
+                    return failedOpen(EILSEQ);
+                }
+                bytes = path.c_str();
             }
-            bytes = path.c_str();
         }
         // A plain blocking open, as fopen(name, "r") makes: on a FIFO it
         // waits for a writer, so that reads then wait for its data and the
@@ -91,11 +93,21 @@ systemFile openForReading(const wchar_t* name) noexcept
     }
 }
 
-void leaveOpenFailureReason(bool badArgument) noexcept
+bool namesAreText() noexcept
 {
-    const int reason = openFailure;
+    return false;
+}
+
+void leaveOpenFailureReason(failureReason reason) noexcept
+{
+    const int kept = openFailure;
     openFailure = 0;
-    errno = badArgument ? EINVAL : reason != 0 ? reason : ENOMEM;
+    switch (reason) {
+    case failureReason::badArgument: errno = EINVAL; return;
+    case failureReason::badName: errno = EILSEQ; return;
+    case failureReason::system: break;
+    }
+    errno = kept != 0 ? kept : ENOMEM;
 }
 
 std::ptrdiff_t readTextBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept

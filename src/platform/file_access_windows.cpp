@@ -37,7 +37,8 @@ std::ptrdiff_t readSystem(const systemFile& file, unsigned char* buffer, std::si
 
 } // namespace
 
-systemFile openForReading(const wchar_t* name) noexcept
+// The boundary has converted a name given as UTF-8 into `name`.
+systemFile openForReading(const wchar_t* name, const char*) noexcept
 {
     // What the C runtime's _wfopen(name, L"r") asks for: read access, others
     // may read and write meanwhile, the file must exist. Without backup
@@ -52,11 +53,21 @@ systemFile openForReading(const wchar_t* name) noexcept
     return {reinterpret_cast<std::intptr_t>(handle)};
 }
 
-void leaveOpenFailureReason(bool badArgument) noexcept
+bool namesAreText() noexcept
 {
-    const DWORD reason = openFailure;
+    return true;
+}
+
+void leaveOpenFailureReason(failureReason reason) noexcept
+{
+    const DWORD kept = openFailure;
     openFailure = 0;
-    ::SetLastError(badArgument ? ERROR_INVALID_PARAMETER : reason != 0 ? reason : ERROR_NOT_ENOUGH_MEMORY);
+    switch (reason) {
+    case failureReason::badArgument: ::SetLastError(ERROR_INVALID_PARAMETER); return;
+    case failureReason::badName: ::SetLastError(ERROR_NO_UNICODE_TRANSLATION); return;
+    case failureReason::system: break;
+    }
+    ::SetLastError(kept != 0 ? kept : ERROR_NOT_ENOUGH_MEMORY);
 }
 
 std::ptrdiff_t readTextBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept

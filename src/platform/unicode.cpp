@@ -6,17 +6,13 @@ namespace tokenfile::platform {
 
 bool appendUtf8(std::string& out, const wchar_t* text)
 {
-    for (; *text != L'\0'; ++text) {
-        auto c = static_cast<char32_t>(*text);
-        if (c >= 0xDC80 && c <= 0xDCFF) {
-            out += static_cast<char>(c - 0xDC00); // an escaped byte
-            continue;
-        }
-        if (isSurrogate(c) || c > 0x10FFFF) {
+    while (*text != L'\0') {
+        unsigned char form[4];
+        const std::size_t length = putNameBytes(form, takeWideChar(text));
+        if (length == 0) {
             return false;
         }
-        unsigned char form[4];
-        out.append(reinterpret_cast<const char*>(form), putUtf8(form, c));
+        out.append(reinterpret_cast<const char*>(form), length);
     }
     return true;
 }

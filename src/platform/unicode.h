@@ -72,12 +72,39 @@ inline std::size_t putUtf8(unsigned char* out, char32_t value) noexcept
     return 4;
 }
 
-// Appends the bytes that `text` stands for to `out`: the UTF-8 form of each
-// character, and the byte 0x80 to 0xFF itself for a lone surrogate U+DC80 to
-// U+DCFF. Names are bytes on POSIX, and that is how Python's surrogateescape
-// (os.fsdecode) carries the bytes of a name that is not UTF-8, so every file
-// on the disk can be named. False when `text` holds another surrogate or a value
-// beyond U+10FFFF. May throw std::bad_alloc.
+// One character of wide text at `text`, which moves past it: a high and a
+// low surrogate in a row are one character where wchar_t is 16 bits; any
+// other unit stands for itself.
+inline char32_t takeWideChar(const wchar_t*& text) noexcept
+{
+    const auto c = static_cast<char32_t>(*text++);
+    if (sizeof(wchar_t) == 2 && isHighSurrogate(c) && isLowSurrogate(static_cast<char32_t>(*text))) {
+        return fromSurrogates(c, static_cast<char32_t>(*text++));
+    }
+    return c;
+}
+
+// The bytes that the character `c` of wide text stands for, at `out` (room
+// for four): the UTF-8 form of a character, and the byte 0x80 to 0xFF itself
+// for a lone surrogate U+DC80 to U+DCFF. Names are bytes on POSIX, and that
+// is how Python's surrogateescape (os.fsdecode) carries the bytes of a name
+// that is not UTF-8, so every file on the disk can be named. 0 for another
+// surrogate or a value beyond U+10FFFF, which no bytes stand for.
+inline std::size_t putNameBytes(unsigned char* out, char32_t c) noexcept
+{
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+        out[0] = static_cast<unsigned char>(c - 0xDC00); // an escaped byte
+        return 1;
+    }
+    if (isSurrogate(c) || c > 0x10FFFF) {
+        return 0;
+    }
+    return putUtf8(out, c);
+}
+
+// Appends the bytes that `text` stands for to `out`, each character's by
+// putNameBytes(). False when `text` holds a character that no bytes stand
+// for. May throw std::bad_alloc.
 bool appendUtf8(std::string& out, const wchar_t* text);
 
 } // namespace tokenfile::platform

@@ -74,9 +74,11 @@ struct scannedDecimal {
     bool exact() const noexcept { return significant <= longestExactRun; }
 };
 
-// A scan's forms: getDouble's unsigned one, and getReal's with signs and
-// words.
-enum class realForm { unsignedNumber, signedNumber };
+// A scan's forms: getDouble's unsigned one; getReal's with signs and words;
+// and between them the one that getReal's buffered path runs after a
+// token's own sign, which takes a sign after the exponent mark only and
+// keeps no more state than getDouble's.
+enum class realForm { unsignedNumber, signedExponent, signedNumber };
 
 // What makes a token of the signed form malformed, or keeps it from
 // starting.
@@ -98,6 +100,7 @@ enum class realFlaw {
 template <realForm form = realForm::unsignedNumber>
 class decimalScanner {
     static constexpr bool withSigns = form == realForm::signedNumber;
+    static constexpr bool withExponentSign = form != realForm::unsignedNumber;
 
 public:
     // `tail` takes the digits beyond the first 19; it must outlive the
@@ -209,7 +212,7 @@ public:
     // value.
     scannedDecimal number() const noexcept
     {
-        if constexpr (withSigns) {
+        if constexpr (withExponentSign) {
             if (m_ExponentNegative) {
                 return {m_Digits, m_Significant, saturatingAdd(m_Exponent, -m_Written), &m_Tail};
             }
@@ -350,9 +353,12 @@ private:
         if (next != limit && (*next == 'e' || *next == 'E') && m_Taken) {
             m_Part = part::exponent;
             ++next;
-            if constexpr (withSigns) {
+            if constexpr (withExponentSign) {
                 if (next != limit && isSign(*next)) {
-                    takeSign(*next == '-');
+                    m_ExponentNegative = *next == '-';
+                    if constexpr (withSigns) {
+                        m_ExponentSigned = true;
+                    }
                     ++next;
                 }
             }

@@ -2,6 +2,7 @@
 // The record behind a handle: the file's name, its stream and the position
 // counters of the token readers.
 
+#include "platform/cache_lines.h"
 #include "stream/input_stream.h"
 #include "stream/text_position.h"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace tokenfile {
@@ -22,11 +24,27 @@ public:
     fileInfo(const fileInfo&) = delete;
     fileInfo& operator=(const fileInfo&) = delete;
 
+    // A record lies on cache lines of its own: the heap may put beside it
+    // what another thread writes (another record, the bitmap an open
+    // changes). Throws std::bad_alloc.
+    static void* operator new(std::size_t bytes)
+    {
+        if (void* record = platform::allocateLines(bytes)) {
+            return record;
+        }
+        throw std::bad_alloc();
+    }
+    static void operator delete(void* record) noexcept { platform::freeLines(record); }
+
     // The readers; each returns 1 or 0 as the exported call does. The
     // exported call has tested the trace switch already: getLine() writes no
     // trace lines, getTracedLine() writes the line reader's.
     int32_t getLine(wchar_t* buffer, int32_t size) noexcept;
     int32_t getTracedLine(wchar_t* buffer, int32_t size) noexcept;
+    // getLine() in UTF-8 bytes; a size too small for the next character
+    // fails with a message.
+    int32_t getLineUtf8(char* buffer, int32_t size) noexcept;
+    int32_t getTracedLineUtf8(char* buffer, int32_t size) noexcept;
     int32_t getInt(int32_t* value) noexcept;
     int32_t getDouble(double* value) noexcept;
     // The signed readers: each reads one token after the handle check, as
@@ -55,6 +73,9 @@ private:
     // The token readers' view of the stream and the counters.
     friend class tokenCursor;
 
+    // Layout: the reading calls take m_File and the counters, which lie on
+    // the record's first line with the name (48 bytes in all); a field the
+    // readers use goes there too, one they do not after it.
     std::wstring m_FileName;
     std::unique_ptr<inputStream> m_File;
     textPosition m_Position;

@@ -136,26 +136,50 @@ inline const unsigned char* afterSign(const unsigned char* start, bool& negative
     return readInt64FromCharacters(record, value);
 }
 
+#if defined(TOKENFILE_SSE2)
+// The number from `start` whose digits begin at `digits` in the buffer, when
+// it has up to fifteen of them and an ASCII byte after them: the call's
+// result; -1, having taken nothing, for any other. The vector step reads
+// sixteen bytes ahead, which the stream allows before its limit (see
+// readBufferedInt).
+[[gnu::always_inline]] inline int32_t takeShortInt64(tokenCursor& cursor, const unsigned char* start,
+                                                     const unsigned char* digits, bool negative,
+                                                     int64_t* value) noexcept
+{
+    std::uint64_t magnitude;
+    const unsigned length = takeShortDigitRun(digits, magnitude);
+    if (length < 16 && tokenCursor::endsToken(digits[length])) [[likely]] {
+        cursor.consumeToken(start, digits + length + 1);
+        *value = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
+        return 1;
+    }
+    return -1;
+}
+#endif
+
 } // namespace
 
 int32_t fileInfo::getInt64(int64_t* value) noexcept
 {
+#if defined(TOKENFILE_SSE2)
     tokenCursor cursor(*this);
     const unsigned char* const start = cursor.next();
-#if defined(TOKENFILE_SSE2)
     // The usual number: a sign, up to fifteen digits in one vector step and
     // an ASCII byte after them, all in the buffer. Fifteen digits are in
-    // range whatever the sign. The vector step reads sixteen bytes ahead,
-    // which the stream allows before its limit (see readBufferedInt).
-    bool negative;
-    const unsigned char* const digits = afterSign(start, negative);
-    if (digits != cursor.limit() && isAsciiDigit(*digits)) [[likely]] {
-        std::uint64_t magnitude;
-        const unsigned length = takeShortDigitRun(digits, magnitude);
-        if (length < 16 && tokenCursor::endsToken(digits[length])) [[likely]] {
-            cursor.consumeToken(start, digits + length + 1);
-            *value = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
-            return 1;
+    // range whatever the sign. An unsigned number's digits are loaded from
+    // `start` itself, as getInt loads them, and a signed one's after a
+    // branch: the step's address then waits for no test of the byte at
+    // `start`, which would lengthen the chain from one number to the next.
+    if (start != cursor.limit() && isAsciiDigit(*start)) [[likely]] {
+        if (const int32_t read = takeShortInt64(cursor, start, start, false, value); read >= 0) [[likely]] {
+            return read;
+        }
+    } else if (start != cursor.limit() && (*start == '-' || *start == '+')) {
+        const unsigned char* const digits = start + 1;
+        if (digits != cursor.limit() && isAsciiDigit(*digits)) {
+            if (const int32_t read = takeShortInt64(cursor, start, digits, *start == '-', value); read >= 0) {
+                return read;
+            }
         }
     }
 #endif

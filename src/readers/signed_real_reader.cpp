@@ -18,29 +18,44 @@ namespace {
 
 using signedScanner = decimalScanner<realForm::signedNumber>;
 
-// Whether the byte at `start` may begin a token that the buffered path
-// takes: the words go character by character.
-inline bool startsBufferedReal(unsigned char byte) noexcept
+// Whether a token that the buffered scan took ends as a well-formed one,
+// with a digit or a point ("7."): not with an exponent mark or its sign,
+// which no digit follows. '/', between them, is in no token.
+inline bool endsWellFormed(unsigned char last) noexcept
 {
-    return isAsciiDigit(byte) || byte == '.' || byte == '-' || byte == '+';
+    static_assert('.' + 1 == '/' && '/' + 1 == '0');
+    return static_cast<unsigned>(last - '.') <= 11U;
 }
 
 // getReal() for a well-formed token that lies in the buffer with the
 // blanks before it and the ASCII character after it; false, having taken
-// no more than the blanks, for any other.
+// no more than the blanks, for any other (the words, malformed tokens),
+// which the characters' path takes from there. After its sign the token is
+// scanned as getDouble's is, by the form that also takes the exponent's
+// sign, with no more state: the unsigned numbers cost about what they cost
+// getDouble.
 [[gnu::always_inline]] inline bool takeBufferedSignedReal(tokenCursor& cursor, double* value) noexcept
 {
     const unsigned char* const start = cursor.skipBufferedSpace();
     const unsigned char* const limit = cursor.limit();
-    if (start == limit || !startsBufferedReal(*start)) {
+    if (start == limit) {
         return false;
     }
-    // As in getDouble: digits past the 19th are only counted here, and the
-    // rare token with more is read again from its text.
+    // A branch rather than arithmetic: the scan's loads then wait for no
+    // test of the first byte.
+    const unsigned char* digits = start;
+    if (*start == '-' || *start == '+') {
+        digits = start + 1;
+    }
+    // A digit or a point with a digit after it starts the mantissa; the
+    // byte after the limit's end mark may be read (readAhead).
+    if (digits == limit || !(isAsciiDigit(*digits) || (*digits == '.' && isAsciiDigit(digits[1])))) {
+        return false;
+    }
     decimalTail tail;
-    signedScanner scanner(tail);
-    const unsigned char* const end = scanner.takeAscii<signedScanner::longRuns::counted>(start, limit);
-    if (!cursor.endsInBuffer(end) || scanner.flaw() != realFlaw::none) {
+    decimalScanner<realForm::signedExponent> scanner(tail);
+    const unsigned char* const end = scanner.takeAscii<decltype(scanner)::longRuns::counted>(digits, limit);
+    if (!endsWellFormed(end[-1]) || !cursor.endsInBuffer(end)) {
         return false;
     }
     cursor.consumeToken(start, end + 1);
@@ -48,7 +63,9 @@ inline bool startsBufferedReal(unsigned char byte) noexcept
         ? realValue(scanner.number())
         : realTokenValue<realForm::signedNumber>(reinterpret_cast<const char*>(start),
                                                  static_cast<std::size_t>(end - start));
-    *value = scanner.signedValue(magnitude);
+    // The sign read again from the buffer, where it still stands, rather
+    // than kept in a register through the scan.
+    *value = *start == '-' ? -magnitude : magnitude;
     return true;
 }
 

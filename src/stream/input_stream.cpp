@@ -20,8 +20,8 @@ namespace {
 // A full block given up by a close, kept for the next open: a host that
 // reads file after file reuses it, warm. Every other full block comes from
 // the system and goes back to it at close, where the C library's heap would
-// keep it.
-std::atomic<unsigned char*> spareBlock{nullptr};
+// keep it. Each open and close writes it, so it lies on a line of its own.
+platform::ownLines<std::atomic<unsigned char*>> spareBlock{nullptr};
 
 // The bytes allocated for a block of `size`: the end mark and the bytes read
 // ahead of the last byte follow it.
@@ -35,7 +35,7 @@ constexpr std::size_t allocated(std::size_t size) noexcept
 // inputStream::open()).
 unsigned char* takeFullBlock() noexcept
 {
-    unsigned char* block = spareBlock.exchange(nullptr, std::memory_order_acquire);
+    unsigned char* block = spareBlock.value.exchange(nullptr, std::memory_order_acquire);
     return block != nullptr ? block : platform::reservePages(allocated(inputStream::blockSize));
 }
 
@@ -43,7 +43,7 @@ unsigned char* takeFullBlock() noexcept
 void giveBackBlock(unsigned char* block) noexcept
 {
     unsigned char* none = nullptr;
-    if (!spareBlock.compare_exchange_strong(none, block, std::memory_order_release)) {
+    if (!spareBlock.value.compare_exchange_strong(none, block, std::memory_order_release)) {
         platform::releasePages(block, allocated(inputStream::blockSize));
     }
 }
@@ -54,9 +54,9 @@ constexpr std::size_t rawCapacity = inputStream::blockSize;
 } // namespace
 
 std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure* failure,
-                                               const stream::decodingPlan& plan) noexcept
+                                               const stream::decodingPlan& plan, const char* nameBytes) noexcept
 {
-    platform::systemFile file = platform::openForReading(name);
+    platform::systemFile file = platform::openForReading(name, nameBytes);
     if (file.handle == platform::noFile) {
         if (failure != nullptr) {
             *failure = openFailure::cannotOpen;
@@ -66,16 +66,18 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
     // A small block lives at the end of the stream's own allocation, so
     // that a small file costs one allocation at the open and one free at
     // the close (an aligned operator new would cost several times as much).
+    // The stream's lines are its own, and the block starts on the line after
+    // them, which keeps it aligned.
+    static_assert(blockAlignment <= platform::cacheLine);
+    constexpr std::size_t own = platform::wholeLines(sizeof(inputStream));
     const std::size_t size = blockSizeFor(file.size);
-    const std::size_t inside = size < blockSize ? allocated(size) + blockAlignment - 1 : 0;
-    void* const storage = ::operator new(sizeof(inputStream) + inside, std::nothrow);
+    const std::size_t inside = size < blockSize ? allocated(size) : 0;
+    void* const storage = platform::allocateLines(own + inside);
     std::unique_ptr<inputStream> stream(storage != nullptr ? new (storage) inputStream(file, plan) : nullptr);
     if (stream == nullptr) {
         platform::closeSystemFile(file);
     } else if (inside != 0) {
-        const auto end = reinterpret_cast<std::uintptr_t>(static_cast<unsigned char*>(storage) + sizeof(inputStream));
-        const std::uintptr_t aligned = (end + blockAlignment - 1) & ~(blockAlignment - 1);
-        stream->useBlock(static_cast<unsigned char*>(storage) + sizeof(inputStream) + (aligned - end), size);
+        stream->useBlock(static_cast<unsigned char*>(storage) + own, size);
     } else {
         if (unsigned char* const block = takeFullBlock()) {
             stream->useBlock(block, size);
@@ -400,22 +402,34 @@ wint_t inputStream::getCharSlow() noexcept
 
 wint_t inputStream::decode() noexcept
 {
+    char32_t value = 0;
+    std::mbstate_t state = m_State;
+    const std::ptrdiff_t used = peekDecoded(value, state);
+    if (used == 0) {
+        return WEOF;
+    }
+    m_State = state;
+    if (sizeof(wchar_t) == 2 && value > 0xFFFF) {
+        return surrogateHalf(value, used);
+    }
+    m_Next += used;
+    return static_cast<wint_t>(value);
+}
+
+std::ptrdiff_t inputStream::peekDecoded(char32_t& value, std::mbstate_t& state) noexcept
+{
     for (;;) {
         const std::size_t available = static_cast<std::size_t>(m_Limit - m_Next);
-        char32_t value = 0;
-        const std::ptrdiff_t used = stream::decodeChar(m_Decoding, m_Next, available, m_State, value);
+        const std::ptrdiff_t used = stream::decodeChar(m_Decoding, m_Next, available, state, value);
         if (used > 0) {
-            if (sizeof(wchar_t) == 2 && value > 0xFFFF) {
-                return surrogateHalf(value, used);
-            }
-            m_Next += used;
-            return static_cast<wint_t>(value);
+            return used;
         }
         // A character cut off by the end of the file does not decode.
         if (used < 0 && available < blockSize && refill()) {
             continue;
         }
-        return fail(true);
+        fail(true);
+        return 0;
     }
 }
 
@@ -439,10 +453,76 @@ wint_t inputStream::surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept
     return copied;
 }
 
-bool inputStream::getLine(wchar_t* buffer, int32_t size, textPosition& position) noexcept
+[[gnu::always_inline]] inline std::size_t inputStream::copyDirect(char* out, std::size_t room) noexcept
+{
+    const unsigned char* const first = m_Next;
+    const std::size_t available = static_cast<std::size_t>(m_Limit - first);
+    const std::size_t copied = stream::copyBytes(out, first, available < room ? available : room);
+    m_Next = first + copied;
+    return copied;
+}
+
+[[gnu::always_inline]] inline std::size_t inputStream::takeChar(wchar_t* out, std::size_t, bool& feed) noexcept
+{
+    const wint_t c = getCharSlow();
+    if (c == WEOF && failed()) {
+        return 0;
+    }
+    *out = static_cast<wchar_t>(c);
+    feed = c == L'\n';
+    return 1;
+}
+
+std::size_t inputStream::takeChar(char* out, std::size_t room, bool& feed) noexcept
+{
+    if (m_Eof || m_Error) {
+        return 0;
+    }
+    if (m_Next == m_Limit && !refill()) {
+        fail(false);
+        return 0;
+    }
+    char32_t value = *m_Next;
+    std::ptrdiff_t used = 1;
+    std::mbstate_t state = m_State;
+    if (value >= m_OwnValueBelow && (used = peekDecoded(value, state)) == 0) {
+        return 0;
+    }
+    if (platform::isSurrogate(value)) {
+        fail(true);
+        return 0;
+    }
+    const std::size_t length = platform::utf8Length(value);
+    if (length > room) {
+        return 0;
+    }
+    platform::putUtf8(reinterpret_cast<unsigned char*>(out), value);
+    // Whole, also where getLine() has given its high surrogate already.
+    m_HighGiven = false;
+    m_State = state;
+    m_Next += used;
+    feed = value == '\n';
+    return length;
+}
+
+// The characters a piece of `stored` units from takeChar() counts for: a
+// unit each where the units are characters; one for each UTF-8 form, two for
+// a form beyond U+FFFF where the wide calls give it as two surrogates.
+template <typename Unit>
+[[gnu::always_inline]] inline std::size_t columnsOf(std::size_t stored) noexcept
+{
+    if constexpr (sizeof(Unit) == 1) {
+        return sizeof(wchar_t) == 2 && stored == 4 ? 2 : 1;
+    } else {
+        return stored;
+    }
+}
+
+template <typename Unit>
+[[gnu::always_inline]] inline bool inputStream::readLine(Unit* buffer, int32_t size, textPosition& position) noexcept
 {
     if (size == 1) {
-        buffer[0] = L'\0';
+        buffer[0] = Unit{0};
         return true;
     }
     const std::size_t room = static_cast<std::size_t>(size) - 1;
@@ -450,31 +530,39 @@ bool inputStream::getLine(wchar_t* buffer, int32_t size, textPosition& position)
     // none of the slow path's setup.
     const std::size_t copied = copyDirect(buffer, room);
     if ((copied != 0 && m_Next[-1] == '\n') || copied == room) {
-        buffer[copied] = L'\0';
-        // At least one character was copied: room is at least one.
+        buffer[copied] = Unit{0};
+        // At least one character was copied: room is at least one. The
+        // direct copy takes characters of one unit each.
         advancePosition(position.line, position.column, copied, m_Next[-1]);
         return true;
     }
     return getLineRest(buffer, room, copied, position);
 }
 
-bool inputStream::getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken, textPosition& position) noexcept
+template <typename Unit>
+bool inputStream::getLineRest(Unit* buffer, std::size_t room, std::size_t taken, textPosition& position) noexcept
 {
     bool endsLine = false;
+    // The characters of the piece, for the counters: the units, but for
+    // UTF-8 forms of more than one byte.
+    std::size_t columns = taken;
     for (;;) {
         // The buffer is used up, or its next byte starts a character to
         // decode.
-        const wint_t c = getCharSlow();
-        if (c == WEOF && failed()) {
+        bool feed = false;
+        const std::size_t stored = takeChar(buffer + taken, room - taken, feed);
+        if (stored == 0) {
             break;
         }
-        buffer[taken++] = static_cast<wchar_t>(c);
-        endsLine = c == L'\n';
+        taken += stored;
+        columns += columnsOf<Unit>(stored);
+        endsLine = feed;
         if (endsLine || taken == room) {
             break;
         }
         const std::size_t copied = copyDirect(buffer + taken, room - taken);
         taken += copied;
+        columns += copied;
         // The byte just copied, not the character stored from it: reading
         // that back would wait for the vector stores.
         endsLine = copied != 0 && m_Next[-1] == '\n';
@@ -482,9 +570,24 @@ bool inputStream::getLineRest(wchar_t* buffer, std::size_t room, std::size_t tak
             break;
         }
     }
-    buffer[taken] = L'\0';
-    advancePosition(position.line, position.column, taken, endsLine ? '\n' : insideToken);
+    buffer[taken] = Unit{0};
+    advancePosition(position.line, position.column, columns, endsLine ? '\n' : insideToken);
     return taken != 0;
+}
+
+bool inputStream::getLine(wchar_t* buffer, int32_t size, textPosition& position) noexcept
+{
+    return readLine(buffer, size, position);
+}
+
+inputStream::lineRead inputStream::getLineUtf8(char* buffer, int32_t size, textPosition& position) noexcept
+{
+    if (readLine(buffer, size, position)) {
+        return lineRead::taken;
+    }
+    // Nothing taken with the stream still readable: the next character
+    // did not fit.
+    return failed() ? lineRead::none : lineRead::noRoom;
 }
 
 } // namespace tokenfile

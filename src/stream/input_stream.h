@@ -15,6 +15,7 @@
 // with its error indicator set, as a read error does. Both indicators are
 // sticky: once set, every later read finds nothing.
 
+#include "platform/cache_lines.h"
 #include "platform/file_access.h"
 #include "stream/encoding.h"
 #include "stream/text_position.h"
@@ -34,13 +35,16 @@ public:
     // Opens `name` for reading in text mode, to decode by `plan`; nullptr
     // when it cannot be opened (missing, unreadable, a directory) or the
     // stream cannot be allocated, and then `*failure`, if given, says which.
+    // `nameBytes` is the name as the host gave it in bytes, where it did
+    // (platform::openForReading()).
     static std::unique_ptr<inputStream> open(const wchar_t* name, openFailure* failure = nullptr,
-                                             const stream::decodingPlan& plan = stream::planByMark) noexcept;
+                                             const stream::decodingPlan& plan = stream::planByMark,
+                                             const char* nameBytes = nullptr) noexcept;
 
     ~inputStream();
-    // A stream may carry its small block at the end of its own allocation
-    // (see open()): it goes back unsized.
-    static void operator delete(void* stream) noexcept { ::operator delete(stream); }
+    // A stream lies on cache lines of its own, and may carry its small block
+    // at the end of its own allocation (see open()): it goes back unsized.
+    static void operator delete(void* stream) noexcept { platform::freeLines(stream); }
     inputStream(const inputStream&) = delete;
     inputStream& operator=(const inputStream&) = delete;
 
@@ -78,6 +82,22 @@ public:
     // The high surrogate of the character at next() has been given, its low
     // one not yet.
     bool midCharacter() const noexcept { return m_HighGiven; }
+
+    // What getLineUtf8() did.
+    enum class lineRead {
+        taken,  // a text, perhaps empty (size 1), in the buffer
+        none,   // the end of the file or a read error: nothing taken
+        noRoom, // the next character's UTF-8 form needs more than size - 1
+                // bytes: nothing taken, an empty text in the buffer
+    };
+
+    // getLine() into bytes, the same pieces by the same path: the text in
+    // UTF-8 whatever the file's encoding, at most size - 1 bytes, each
+    // character whole (a piece may end up to three bytes short of that). A
+    // lone surrogate, which UTF-8 cannot carry, is a read error where it
+    // stands. `position` moves as getLine() moves it, by characters.
+    // Requires size >= 1.
+    lineRead getLineUtf8(char* buffer, int32_t size, textPosition& position) noexcept;
 
     // The readers' fast paths work on the buffer itself: the bytes from
     // next() to limit() are buffered and unread, and a byte below 0x80 among
@@ -141,12 +161,28 @@ private:
     }
 
     wint_t getCharSlow() noexcept;
-    // getLine() from `taken` characters on, where the buffer ran out or a
+    // getLine() and getLineUtf8(), whose units (wchar_t or UTF-8 bytes) are
+    // `Unit`: false when nothing was taken; `position` moves by the
+    // characters taken.
+    template <typename Unit>
+    bool readLine(Unit* buffer, int32_t size, textPosition& position) noexcept;
+    // readLine() from `taken` units on, where the buffer ran out or a
     // character needs decoding.
-    [[gnu::noinline]] bool getLineRest(wchar_t* buffer, std::size_t room, std::size_t taken,
+    template <typename Unit>
+    [[gnu::noinline]] bool getLineRest(Unit* buffer, std::size_t room, std::size_t taken,
                                        textPosition& position) noexcept;
+    // The next character into a piece with room for `room` units (at least
+    // one): the units stored, with `feed` set for a line feed; 0 when none
+    // were (the end, a read error, or no room for the character's UTF-8
+    // form, which then stays unread).
+    std::size_t takeChar(wchar_t* out, std::size_t room, bool& feed) noexcept;
+    std::size_t takeChar(char* out, std::size_t room, bool& feed) noexcept;
     // The character at m_Next, which is no character of its own, decoded.
     wint_t decode() noexcept;
+    // decode() without taking the character: its bytes at m_Next, with its
+    // value and the conversion state after it; 0 when it does not decode
+    // (the error indicator set).
+    std::ptrdiff_t peekDecoded(char32_t& value, std::mbstate_t& state) noexcept;
     // Keeps the unread bytes, appends what the file has next. False when
     // nothing was added (end of file or read error, indicator set).
     bool refill() noexcept;
@@ -168,9 +204,22 @@ private:
     // Copies the characters of their own from the buffer, at most `room`,
     // stopping after a line feed; the count copied.
     std::size_t copyDirect(wchar_t* out, std::size_t room) noexcept;
+    // The same for getLineUtf8: the ASCII bytes only.
+    std::size_t copyDirect(char* out, std::size_t room) noexcept;
 
+    // Layout: the stream's allocation is whole cache lines of its own
+    // (platform::allocateLines), so that nothing another thread writes lies
+    // on them. The fields that every read takes come first, on the first
+    // line: the span, the decoding's bound, the indicators, and the block
+    // that a refill or a failure resets the span to. A field that a reading
+    // call takes goes among them (keep them within 64 bytes); one used only
+    // at open, close or by the slow paths goes after them.
     const unsigned char* m_Next = nullptr;
     const unsigned char* m_Limit = nullptr;
+    // A full block (m_Capacity is blockSize) is the stream's to give back;
+    // a smaller one lies in the stream's own allocation.
+    unsigned char* m_Block = nullptr;
+    std::size_t m_Capacity = 0;
     // ownValueBelow(m_Decoding), kept for getChar().
     unsigned m_OwnValueBelow = 0x80;
     // What the buffer decodes by: resolved at the open, or by the mark.
@@ -178,6 +227,8 @@ private:
     bool m_Eof = false;
     bool m_Error = false;
     source m_Source = source::firstBytes;
+    // The last read filled all the room it was given.
+    bool m_Filled = false;
     // The high surrogate of the character at m_Next has been given.
     bool m_HighGiven = false;
     // UTF-16: no more bytes to come from the file.
@@ -190,12 +241,6 @@ private:
     std::unique_ptr<unsigned char[]> m_Raw;
     std::size_t m_RawNext = 0;
     std::size_t m_RawLimit = 0;
-    // A full block (m_Capacity is blockSize) is the stream's to give back;
-    // a smaller one lies in the stream's own allocation.
-    unsigned char* m_Block = nullptr;
-    std::size_t m_Capacity = 0;
-    // The last read filled all the room it was given.
-    bool m_Filled = false;
     // What a look ahead found after the buffered bytes, for the read that
     // comes to it.
     enum class endAhead : std::uint8_t { none, end, error };

@@ -1,11 +1,13 @@
 #pragma once
 // getLine's copy of the buffered bytes that are characters of their own
 // value: the plain and SSE2 copies, inline for the hot path, and the choice of
-// the AVX-512 one (line_copy_avx512.cpp) by the level in use.
+// the AVX2 and AVX-512 ones (line_copy_avx2.cpp, line_copy_avx512.cpp) by the
+// level in use.
 //
 // Each copy takes the bytes at `in` to characters, at most `count`, stopping
 // after a line feed and, when `decodes`, before a byte from 0x80 on; each
-// returns the count copied.
+// returns the count copied. getLineUtf8's copy (copyBytes) takes them as
+// bytes, by the plain copy.
 
 #include "platform/cpu_features.h"
 
@@ -66,6 +68,12 @@ inline void widenFour(wchar_t* out, const unsigned char* in) noexcept
 }
 #endif
 
+// Eight bytes as they are, for getLineUtf8.
+inline void widenEight(char* out, const unsigned char* in) noexcept
+{
+    std::memcpy(out, in, 8);
+}
+
 inline void widenEight(wchar_t* out, const unsigned char* in) noexcept
 {
 #if defined(TOKENFILE_SSE2)
@@ -100,7 +108,8 @@ inline void widenFew(wchar_t* out, const unsigned char* in, std::size_t count) n
 
 // The plain copy, and the wider ones' last part where their step no longer
 // fits: the bytes from `done` on eight at a time, then one by one.
-inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t done, std::size_t count,
+template <typename Unit>
+inline std::size_t copyWords(Unit* out, const unsigned char* in, std::size_t done, std::size_t count,
                              bool decodes) noexcept
 {
     const std::uint64_t highBits = decodes ? eachByte(0x80) : 0;
@@ -119,7 +128,7 @@ inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t 
                 ++end;
             }
             for (; done < end; ++done) {
-                out[done] = static_cast<wchar_t>(in[done]);
+                out[done] = static_cast<Unit>(in[done]);
             }
             return done;
         }
@@ -130,7 +139,7 @@ inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t 
         if (decodes && byte >= 0x80) {
             break;
         }
-        out[done] = static_cast<wchar_t>(byte);
+        out[done] = static_cast<Unit>(byte);
         if (byte == '\n') {
             return done + 1;
         }
@@ -166,6 +175,9 @@ inline std::size_t copyWords(wchar_t* out, const unsigned char* in, std::size_t 
 #endif
 
 #if defined(TOKENFILE_WIDE_PATHS)
+// Thirty-two bytes a step with AVX2.
+TOKENFILE_TARGET_AVX2 std::size_t copyAvx2(wchar_t* out, const unsigned char* in, std::size_t count,
+                                           bool decodes) noexcept;
 // Sixty-four bytes a step with AVX-512.
 TOKENFILE_TARGET_AVX512 std::size_t copyAvx512(wchar_t* out, const unsigned char* in, std::size_t count,
                                                bool decodes) noexcept;
@@ -179,12 +191,23 @@ TOKENFILE_TARGET_AVX512 std::size_t copyAvx512(wchar_t* out, const unsigned char
     if (platform::levelNow == platform::cpuLevel::avx512) {
         return copyAvx512(out, in, count, decodes);
     }
+    if (platform::levelNow == platform::cpuLevel::avx2) {
+        return copyAvx2(out, in, count, decodes);
+    }
 #endif
 #if defined(TOKENFILE_SSE2)
     return copySse2(out, in, count, decodes);
 #else
     return copyWords(out, in, 0, count, decodes);
 #endif
+}
+
+// getLineUtf8's copy: the ASCII bytes at `in` as they are, at most
+// `count`, stopping after a line feed and before any other byte, which is
+// decoded (and, from latin-1, takes two bytes); the count copied.
+[[gnu::always_inline]] inline std::size_t copyBytes(char* out, const unsigned char* in, std::size_t count) noexcept
+{
+    return copyWords(out, in, 0, count, true);
 }
 
 } // namespace tokenfile::stream

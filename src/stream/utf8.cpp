@@ -1,6 +1,9 @@
 // The UTF-8 decoder: one character, checked as it is read.
 
 #include "stream/utf8.h"
+#include "platform/unicode.h"
+
+#include <cstring>
 
 namespace tokenfile::stream {
 
@@ -54,6 +57,31 @@ std::ptrdiff_t decodeUtf8(const unsigned char* bytes, std::size_t available, cha
     }
     value = decoded;
     return static_cast<std::ptrdiff_t>(length);
+}
+
+bool widenUtf8(const char* text, wchar_t* out) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t length = std::strlen(text);
+    bool whole = true;
+    for (std::size_t at = 0; at < length;) {
+        char32_t value = 0;
+        const std::ptrdiff_t used = decodeUtf8(bytes + at, length - at, value);
+        if (used <= 0) {
+            *out++ = static_cast<wchar_t>(0xDC00 + bytes[at++]);
+            whole = false;
+            continue;
+        }
+        at += static_cast<std::size_t>(used);
+        if (sizeof(wchar_t) == 2 && value > 0xFFFF) {
+            *out++ = static_cast<wchar_t>(platform::highSurrogateOf(value));
+            *out++ = static_cast<wchar_t>(platform::lowSurrogateOf(value));
+        } else {
+            *out++ = static_cast<wchar_t>(value);
+        }
+    }
+    *out = L'\0';
+    return whole;
 }
 
 } // namespace tokenfile::stream

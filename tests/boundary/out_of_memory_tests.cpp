@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -98,15 +99,12 @@ void operator delete(void* memory, std::size_t, std::align_val_t alignment) noex
 namespace tokenfile::testing {
 namespace {
 
-TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
+// Fails each allocation of `open` in turn until it succeeds: before the
+// stream's, the open fails with `beforeStream`, from it on as a record that
+// cannot be created.
+void checkEveryFailedAllocation(const std::function<int32_t(int32_t*)>& open, const std::wstring& beforeStream)
 {
-    scratchDir dir;
-    const std::wstring file = dir.write("a.txt", "line\n");
-    const std::wstring cannotOpen = L"File \"" + file + L"\" could not be opened";
     const std::wstring cannotCreateRecord = L"fileInfo object could not be created";
-    // Allocations before the stream's are the platform's, for the name; the
-    // file is not open yet. From the stream's on (its record, with a small
-    // file's block after it), the file is open and the record is what fails.
     bool streamAllocated = false;
     for (long failing = 1;; ++failing) {
         SCOPED_TRACE(failing);
@@ -116,7 +114,7 @@ TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
         int32_t handle = 42;
         allocationsBeforeFailure = failing;
         failedSize = 0;
-        const int32_t result = openFileHandle(file.c_str(), &handle);
+        const int32_t result = open(&handle);
         const bool allocationFailed = allocationsBeforeFailure == 0;
         allocationsBeforeFailure = 0;
         if (!allocationFailed) {
@@ -130,7 +128,7 @@ TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
             ASSERT_EQ(closeFileHandle(handle), 1);
             continue;
         }
-        EXPECT_EQ(lastMessage(), streamAllocated ? cannotCreateRecord : cannotOpen);
+        EXPECT_EQ(lastMessage(), streamAllocated ? cannotCreateRecord : beforeStream);
 #ifdef _WIN32
         EXPECT_EQ(systemReason(), static_cast<long>(ERROR_NOT_ENOUGH_MEMORY));
 #else
@@ -141,6 +139,30 @@ TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
         EXPECT_EQ(openDescriptors(), descriptors) << "the file was left open";
     }
     EXPECT_TRUE(streamAllocated) << "no allocation of the stream's size was seen";
+}
+
+TEST(OutOfMemory, EveryFailedAllocationDuringOpenFailsTheOpenCleanly)
+{
+    scratchDir dir;
+    const std::wstring file = dir.write("a.txt", "line\n");
+    // Allocations before the stream's are the platform's, for the name; the
+    // file is not open yet. From the stream's on (its record, with a small
+    // file's block after it), the file is open and the record is what fails.
+    checkEveryFailedAllocation([&](int32_t* handle) { return openFileHandle(file.c_str(), handle); },
+                               L"File \"" + file + L"\" could not be opened");
+}
+
+// The UTF-8 open's own allocations, the wide text of the name and the
+// encoding, fail it as a record that cannot be made.
+TEST(OutOfMemory, EveryFailedAllocationDuringAUtf8OpenFailsTheOpenCleanly)
+{
+    scratchDir dir;
+    dir.write("\xC3\xA4.txt", "line\n");
+    const std::u8string folder = dir.path().u8string();
+    const std::string name = std::string(folder.begin(), folder.end())
+        + static_cast<char>(std::filesystem::path::preferred_separator) + "\xC3\xA4.txt";
+    checkEveryFailedAllocation([&](int32_t* handle) { return openFileHandleUtf8(name.c_str(), "utf-8", handle); },
+                               L"fileInfo object could not be created");
 }
 
 } // namespace

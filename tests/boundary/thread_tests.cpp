@@ -6,6 +6,8 @@
 // The run is bounded in time; a thread stuck past it aborts the test.
 
 #include "boundary/file_table.h"
+#include "platform/cache_lines.h"
+#include "stream/input_stream.h"
 #include "support/library_calls.h"
 #include "support/scratch_dir.h"
 
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -357,6 +360,33 @@ TEST(Threads, ReadersOpenerAndFailingCallsRunAtOnce)
     EXPECT_EQ(openOrFail(openerFile), 1);
     EXPECT_EQ(closeFileHandle(0), 1);
     EXPECT_EQ(closeFileHandle(1), 1);
+}
+
+// A record and its stream lie on cache lines of their own, whatever the heap
+// put beside them: each starts on a line, and a small file's block starts on
+// the first line after its stream. (Another thread's writes to a line that a
+// reader loads slow the reader without changing any result.)
+TEST(Threads, RecordsAndStreamsLieOnCacheLinesOfTheirOwn)
+{
+    scratchDir dir;
+    const std::wstring small = dir.write("small.txt", "1 2 3\n");
+    const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % platform::cacheLine; };
+    std::vector<int32_t> handles;
+    for (int open = 0; open < 5; ++open) {
+        handles.push_back(openOrFail(small));
+        const fileInfo* record = findRecord(handles.back());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(line(record), 0U) << "record " << open;
+        const std::unique_ptr<inputStream> stream = inputStream::open(small.c_str());
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(line(stream.get()), 0U) << "stream " << open;
+        EXPECT_GE(stream->next(), reinterpret_cast<const unsigned char*>(stream.get()) + sizeof(inputStream))
+            << "stream " << open;
+        EXPECT_EQ(line(stream->next()), 0U) << "stream " << open;
+    }
+    for (const int32_t handle : handles) {
+        EXPECT_EQ(closeFileHandle(handle), 1);
+    }
 }
 
 } // namespace

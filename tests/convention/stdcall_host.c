@@ -5,6 +5,7 @@
  * Exits with 0 when every check held. */
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <wchar.h>
 #include <windows.h>
 
@@ -140,6 +141,19 @@ int main(void)
         const uint32_t copy[] = {word(message)};
         callExport("lastErrorMessage", copy, 1, 1, misalignment);
         check(wcscmp(message, L"File 0 already closed") == 0, "the message", misalignment);
+
+        /* The UTF-8 calls. */
+        char bytes[32] = {0};
+        const uint32_t openUtf8[] = {word("stdcall_host_fixture.txt"), word("utf-8"), word(&handle)};
+        callExport("openFileHandleUtf8", openUtf8, 3, 1, misalignment);
+        const uint32_t textUtf8[] = {(uint32_t)handle, word(bytes), 32};
+        callExport("getLineUtf8", textUtf8, 3, 1, misalignment);
+        check(strcmp(bytes, "12 3.5\n") == 0, "the UTF-8 line", misalignment);
+        callExport("closeFileHandle", close, 1, 1, misalignment);
+        callExport("closeFileHandle", close, 1, 0, misalignment);
+        const uint32_t copyUtf8[] = {word(bytes), 32};
+        callExport("lastErrorMessageUtf8", copyUtf8, 2, 1, misalignment);
+        check(strcmp(bytes, "File 0 already closed") == 0, "the UTF-8 message", misalignment);
 
         /* The array calls (1.2.0). */
         int32_t numbers[2] = {0, 0};

@@ -127,6 +127,36 @@ TEST_F(TraceOn, SequenceOfCallsAppendsTheirLinesInOrder)
                              "fileInfo::~fileInfo() m_File = not NULL\n"));
 }
 
+TEST_F(TraceOn, SignedReadersAndPositionCallsWriteTheirEntries)
+{
+    m_Dir.write("in.txt", "-1.5e-3 - 7\n");
+    int32_t handle = -1;
+    ASSERT_EQ(openFileHandle(L"in.txt", &handle), 1);
+    double real = 0.0;
+    int64_t wide = 0;
+    int64_t line = 0;
+    int64_t column = 0;
+    int32_t atEnd = 0;
+    EXPECT_EQ(getReal(handle, &real), 1);
+    EXPECT_EQ(getInt64(handle, &wide), 0);
+    EXPECT_EQ(getPosition(handle, &line, &column), 1);
+    EXPECT_EQ(getEndOfData(handle, &atEnd), 1);
+    EXPECT_EQ(getEndOfData(handle, nullptr), 0);
+    ASSERT_EQ(closeFileHandle(handle), 1);
+    EXPECT_EQ(log(),
+              textMode("Hi, I'm openFileHandle(in.txt, *)\n"
+                       "fileInfo::fileInfo(in.txt, file = not NULL)\n"
+                       "Hi, I'm getReal(0, *)\n"
+                       "Hi, I'm getInt64(0, *)\n"
+                       "  Error:\"Digit expected after sign\n\"\n"
+                       "Hi, I'm getPosition(0, *, *)\n"
+                       "Hi, I'm getEndOfData(0, *)\n"
+                       "Hi, I'm getEndOfData(0, *)\n"
+                       "  Error:\"error reading file\"\n"
+                       "Hi, I'm closeFileHandle(0)\n"
+                       "fileInfo::~fileInfo() m_File = not NULL\n"));
+}
+
 // The error line shows the stored message, cut as it is stored
 // (last_error_tests), not the 255 characters a host receives; the entry line
 // shows the whole name.
@@ -233,6 +263,7 @@ wchar_t line[64];
 wchar_t message[255]; // lastErrorMessage writes exactly 255 characters
 int32_t number;
 double real;
+char bytes[64];
 int32_t numbers[4];
 int64_t wideNumbers[4];
 double reals[4];
@@ -274,6 +305,18 @@ const callCase callCases[] = {
     {"an open with a null encoding", nullptr, [] { openFileHandleWithEncoding(L"in.txt", nullptr, &number); },
      "Hi, I'm openFileHandleWithEncoding(in.txt, , *)\nfileInfo::fileInfo(in.txt, file = not NULL)\n"},
     {"lastErrorMessage writes nothing", [] { getInt(9, &number); }, [] { lastErrorMessage(message); }, ""},
+    // The UTF-8 calls.
+    {"getLineUtf8 writes the line read", nullptr, [] { getLineUtf8(0, bytes, 64); },
+     "Hi, I'm getLineUtf8(0, *, 64)\nHi, I'm fileInfo::getLineUtf8(*, 64)\nread \"7 x\n\" from file\n"},
+    {"getLineUtf8 of size 1 reads an empty text", [] { getInt(0, &number); }, [] { getLineUtf8(0, bytes, 1); },
+     "Hi, I'm getLineUtf8(0, *, 1)\nHi, I'm fileInfo::getLineUtf8(*, 1)\nread \"\" from file\n"},
+    {"getLineUtf8 with a bad handle", nullptr, [] { getLineUtf8(5, bytes, 64); },
+     "Hi, I'm getLineUtf8(5, *, 64)\n  Error:\"getLineUtf8(): Handle out of range. 5\"\n"},
+    {"an open with a UTF-8 name", nullptr, [] { openFileHandleUtf8("in.txt", "UTF-8", &number); },
+     "Hi, I'm openFileHandleUtf8(in.txt, UTF-8, *)\nfileInfo::fileInfo(in.txt, file = not NULL)\n"},
+    {"a UTF-8 open of a missing file", nullptr, [] { openFileHandleUtf8("gone.txt", nullptr, &number); },
+     "Hi, I'm openFileHandleUtf8(gone.txt, , *)\n  Error:\"File \"gone.txt\" could not be opened\"\n"},
+    {"lastErrorMessageUtf8 writes nothing", [] { getInt(9, &number); }, [] { lastErrorMessageUtf8(bytes, 64); }, ""},
     // The array calls: one line each, after the reads and their error line.
     {"getInts reading all it was asked for", nullptr, [] { getInts(0, numbers, 1, &stored); },
      "Hi, I'm getInts(0, *, 1, *), stored 1\n"},

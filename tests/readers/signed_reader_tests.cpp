@@ -43,24 +43,23 @@ const std::wstring outOfRange = L"Number out of 64-bit range\n";
 const std::wstring readError = L"error reading file";
 
 // The reference: glibc's strtod in the "C" locale where there is one; on
-// Windows, whose runtime reads no "inf" or "nan" and may round otherwise,
-// the standard library's from_chars, which reads every decimal form but a
-// leading '+' as strtod does.
+// Windows the runtime's, in the "C" locale too, for the numbers (the 32-bit
+// standard library's from_chars rounds some of them wrong), and from_chars
+// for the words, which the runtime does not read.
 double referenceConversion(const std::string& token)
 {
 #ifdef _WIN32
+    static const _locale_t cLocale = _create_locale(LC_ALL, "C");
     const char* first = token.c_str();
-    if (*first == '+') {
+    if (*first == '+' || *first == '-') {
         ++first;
     }
-    double value = 0.0;
-    if (std::from_chars(first, token.c_str() + token.size(), value).ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone there; the runtime's strtod
-        // gives the infinity or zero of the right sign.
-        static const _locale_t cLocale = _create_locale(LC_ALL, "C");
+    if (*first != 'i' && *first != 'I' && *first != 'n' && *first != 'N') {
         return _strtod_l(token.c_str(), nullptr, cLocale);
     }
-    return value;
+    double value = 0.0;
+    std::from_chars(first, token.c_str() + token.size(), value);
+    return token[0] == '-' ? -value : value;
 #else
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return strtod_l(token.c_str(), nullptr, cLocale);

@@ -1,4 +1,4 @@
-// getInt on digits beyond ASCII, on Windows: the C runtime's iswdigit calls
+// getInt (and getReal) on digits beyond ASCII, on Windows: the C runtime's iswdigit calls
 // more characters digits than '0' to '9', and its integer conversion takes
 // most of them. A run of such digits is one token; the value is what the
 // conversion makes of it, up to the first digit it does not take.
@@ -75,6 +75,21 @@ const wideDigitCase wideDigitCases[] = {
     // clang-format on
 };
 INSTANTIATE_TEST_SUITE_P(Cases, WideDigits, ::testing::ValuesIn(wideDigitCases), nameFromWhat());
+
+// getReal takes such digits as getDouble does; strtod converts nothing
+// when no digit it knows comes first, so a sign before them gives +0.0.
+TEST(WideDigitsInReals, ASignBeforeOnlyDigitsTheConversionDoesNotTakeIsNoSign)
+{
+    if constexpr (!onWindows) {
+        GTEST_SKIP() << "Windows only: POSIX iswdigit takes no digit beyond ASCII";
+    }
+    std::setlocale(LC_ALL, bytes);
+    using realRead = tokenRead<double>;
+    // clang-format off
+    expectTokens<double, signedRealReader>({"", "-\xB2" "2 5", {realRead{1, 0.0, L""}, realRead{1, 5.0, L""}}});
+    expectTokens<double, signedRealReader>({"", "-1\xB2" "2 5", {realRead{1, -1.0, L""}, realRead{1, 5.0, L""}}});
+    // clang-format on
+}
 
 } // namespace
 } // namespace tokenfile::testing

@@ -205,7 +205,7 @@ std::vector<localeCase> locales()
 std::vector<cpuLevel> copyLevels()
 {
     std::vector<cpuLevel> levels;
-    for (cpuLevel level : {cpuLevel::plain, cpuLevel::sse2, cpuLevel::avx512}) {
+    for (cpuLevel level : {cpuLevel::plain, cpuLevel::sse2, cpuLevel::avx2, cpuLevel::avx512}) {
         if (platform::useLevel(level)) {
             levels.push_back(level);
         }

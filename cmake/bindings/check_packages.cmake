@@ -1,0 +1,68 @@
+# Checks the bindings' packages that `--target package` made in PACKAGE_DIR
+# (cmake -P): the npm tarball holds the package's files at its version, and
+# the .nupkg its nuspec, the managed assembly and the native libraries where
+# .NET looks for them, the Windows DLLs too when WINDOWS is ON.
+
+cmake_minimum_required(VERSION 3.20)
+get_filename_component(PACKAGE_DIR "${PACKAGE_DIR}" ABSOLUTE)
+file(GLOB nupkgs "${PACKAGE_DIR}/Tokenfile.*.nupkg")
+list(LENGTH nupkgs count)
+if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one Tokenfile.<version>.nupkg in ${PACKAGE_DIR}, found '${nupkgs}'")
+endif()
+string(REGEX MATCH "Tokenfile\\.([0-9.]+)\\.nupkg$" ignored "${nupkgs}")
+set(version "${CMAKE_MATCH_1}")
+
+function(listing archive out)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${archive}" RESULT_VARIABLE result OUTPUT_VARIABLE text)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "cannot list ${archive}")
+    endif()
+    string(REPLACE "\n" ";" entries "${text}")
+    set(${out} "${entries}" PARENT_SCOPE)
+endfunction()
+
+function(require archive entries)
+    listing("${archive}" found)
+    foreach(entry IN LISTS entries)
+        list(FIND found "${entry}" at)
+        if(at LESS 0)
+            message(FATAL_ERROR "${archive} lacks ${entry}; it holds ${found}")
+        endif()
+    endforeach()
+endfunction()
+
+set(tarball "${PACKAGE_DIR}/tokenfile-${version}.tgz")
+if(NOT EXISTS "${tarball}")
+    message(FATAL_ERROR "no npm tarball ${tarball}")
+endif()
+require("${tarball}" "package/package.json;package/index.js;package/README.md")
+
+set(native runtimes/linux-x64/native/libtokenfile.so)
+if(WINDOWS)
+    list(APPEND native runtimes/win-x64/native/tokenfile.dll runtimes/win-x86/native/tokenfile.dll)
+endif()
+require("${nupkgs}" "Tokenfile.nuspec;[Content_Types].xml;lib/net45/TokenFile.dll;lib/net45/TokenFile.dll.config;${native}")
+
+# The nuspec and the package.json give the version; the libraries are the
+# right kind.
+set(unpacked "${PACKAGE_DIR}/bindings-check")
+file(REMOVE_RECURSE "${unpacked}")
+file(MAKE_DIRECTORY "${unpacked}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${nupkgs}" WORKING_DIRECTORY "${unpacked}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xzf "${tarball}" WORKING_DIRECTORY "${unpacked}")
+file(READ "${unpacked}/Tokenfile.nuspec" nuspec)
+file(READ "${unpacked}/package/package.json" package_json)
+if(NOT nuspec MATCHES "<version>${version}</version>" OR NOT package_json MATCHES "\"version\": \"${version}\"")
+    message(FATAL_ERROR "the nuspec or package.json does not give ${version}")
+endif()
+foreach(library IN LISTS native)
+    file(READ "${unpacked}/${library}" head LIMIT 4 HEX)
+    if(library MATCHES "\\.so$" AND NOT head STREQUAL "7f454c46")
+        message(FATAL_ERROR "${library} is no ELF file")
+    elseif(library MATCHES "\\.dll$" AND NOT head MATCHES "^4d5a")
+        message(FATAL_ERROR "${library} is no PE file")
+    endif()
+endforeach()
+file(REMOVE_RECURSE "${unpacked}")
+message(STATUS "bindings' packages: ${nupkgs} and ${tarball}")
