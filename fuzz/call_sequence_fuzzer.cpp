@@ -305,9 +305,23 @@ private:
             std::optional<encoding> how;
         };
         static const namedEncoding names[] = {
-            {L"utf-8", encoding::utf8},       {L"UTF-16", encoding::utf16},   {L"utf_16_le", encoding::utf16le},
-            {L"utf-16be", encoding::utf16be}, {L"Latin-1", encoding::latin1}, {L"", encoding::byMark},
-            {nullptr, encoding::byMark},      {L"utf16le", std::nullopt},     {L"morse", std::nullopt},
+            {L"utf-8", encoding::utf8},
+            {L"UTF-16", encoding::utf16},
+            {L"utf_16_le", encoding::utf16le},
+            {L"utf-16be", encoding::utf16be},
+            {L"Latin-1", encoding::latin1},
+            {L"", encoding::byMark},
+            {nullptr, encoding::byMark},
+            {L"utf16le", std::nullopt},
+            {L"morse", std::nullopt},
+            // Aliases of Python's table, a character beyond U+FFFF between
+            // names, and lone surrogates, which no name holds.
+            {L"ISO_IR_100", encoding::latin1},
+            {L"u8", encoding::utf8},
+            {L"UnicodeBigUnmarked", encoding::utf16be},
+            {L"utf\U0001F600-8", encoding::utf8},
+            {L"utf\xD800-8", std::nullopt},
+            {L"utf-16\xDFFF", std::nullopt},
         };
         const namedEncoding& named = names[which % std::size(names)];
         if (named.how && m_Model.openCount() >= openLimit) {

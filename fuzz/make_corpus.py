@@ -11,6 +11,7 @@ import struct
 
 OPEN, OTHER, CLOSE, LINE, INT, DOUBLE, MESSAGE, LINE_NULL, NULL_VALUE, NAMED = range(10)
 UTF8, UTF16, UTF16LE, UTF16BE, LATIN1, EMPTY_NAME, NULL_ENCODING, UNKNOWN_LOOKALIKE, UNKNOWN = range(9)
+ALIAS_LATIN1, ALIAS_UTF8, ALIAS_UTF16BE, BEYOND_BMP_BETWEEN, LONE_HIGH, LONE_LOW = range(9, 15)
 NO_MARK, UTF8_MARK, LE_MARK, BE_MARK = range(4)
 MISSING, DIRECTORY, EMPTY, NULL_NAME, NULL_HANDLE, LONG_NAME, SURROGATE = range(7)
 MIN_HANDLE, MAX_HANDLE = "min", "max"
@@ -239,6 +240,9 @@ SEEDS = {
                               signed(END_OF_DATA), signed(POSITION, 5), message(), signed(END_OF_DATA, 5)),
     "end_of_data_at_block_edge": seed(b"  \n 7", open_(), signed(END_OF_DATA), int_(0), signed(END_OF_DATA),
                                       int_(0), blanks_short_of_block=3),
+    "encoding_aliases": seed(b"\xe9 7\n", named(ALIAS_LATIN1), line(0), named(ALIAS_UTF8), line(1),
+                             named(BEYOND_BMP_BETWEEN), int_(2), named(LONE_HIGH), message(),
+                             named(LONE_LOW), message(), named(ALIAS_UTF16BE), line(3)),
     # The array calls: to the end with and without a final line feed, a bad
     # token inside a block, a read error inside one, their arguments.
     "arrays_to_the_end": seed(b"1 22 333 4444 55555 x 7\n8 9", open_(), ints_(0, 3), message(),

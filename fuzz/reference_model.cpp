@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t messageLimit = 4048;
 constexpr std::size_t copiedLength = 255;
 
-// Whitespace and digits exactly as the C library classifies them; the end of
+// Whitespace as the C library classifies it, digits ASCII only; the end of
 // the file is neither.
 bool isSpace(std::optional<char32_t> c)
 {
@@ -24,7 +24,7 @@ bool isSpace(std::optional<char32_t> c)
 
 bool isDigit(std::optional<char32_t> c)
 {
-    return c && std::iswdigit(static_cast<wint_t>(*c)) != 0;
+    return c && *c >= U'0' && *c <= U'9';
 }
 
 bool is(std::optional<char32_t> c, char32_t wanted)

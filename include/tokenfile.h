@@ -70,7 +70,11 @@
  *    on POSIX a CR stays in the text of a line (and is whitespace to the
  *    token calls). A directory is never opened. On POSIX a FIFO opens as
  *    fopen(name, "r") opens it: the open waits for a writer, reads wait for
- *    its data, and the end comes when it closes.
+ *    its data, and the end comes when it closes. A signal whose handler
+ *    does not restart calls ends such a wait as it ends fopen's and
+ *    fgetwc's: the open fails with errno EINTR, a read fails its call with
+ *    errno EINTR ("error reading file" for the token calls, the value
+ *    untouched), and the next calls read on as without the signal.
  *  - On POSIX a file name is encoded as UTF-8 (a name holding a lone
  *    surrogate or a value beyond U+10FFFF cannot be opened). A file is
  *    decoded as UTF-8 when the locale's character set is UTF-8 or the plain
@@ -171,9 +175,10 @@ TOKENFILE_API int32_t TOKENFILE_CALL openFileHandle(const wchar_t *fileName, int
  * "utf-16" (the mark decides the byte order, little-endian without one),
  * "utf-16le", "utf-16be" or "latin-1" (each byte the character of its
  * value), under any name that Python's codecs take for them, in any ASCII
- * case ("UTF8", "utf_16_le", "iso-8859-1", ...). The named Unicode
- * encoding's own mark at the start is skipped; no other mark counts. A null
- * or empty `encoding` is openFileHandle() exactly. Since 1.1.0.
+ * case ("UTF8", "utf_16_le", "iso-8859-1", ...); a name holding a lone
+ * surrogate is none (since 1.2.0). The named Unicode encoding's own mark at
+ * the start is skipped; no other mark counts. A null or empty `encoding` is
+ * openFileHandle() exactly. Since 1.1.0.
  *
  * Text that does not decode (invalid UTF-8, an odd last byte of UTF-16, and
  * where wchar_t is 32 bits a lone surrogate) is a read error where it

@@ -14,11 +14,13 @@ import os
 import pathlib
 import pydoc
 import re
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import warnings
 
@@ -275,6 +277,43 @@ class Encodings(ScratchFiles):
         self.assertEqual(caught.exception.message, 'Unknown encoding "morse"')
         with self.assertRaises(ValueError):
             tokenfile.open(path, encoding="utf-8\0morse")
+
+    def test_names_that_pythons_codecs_refuse_raise_lookup_error(self):
+        path = self.write("known.txt", "1\n")
+        for name in ("", "utf\ud800-8", "\udcff"):
+            with self.subTest(name=name):
+                with self.assertRaises(tokenfile.EncodingError) as caught:
+                    tokenfile.open(path, encoding=name)
+                self.assertIsInstance(caught.exception, LookupError)
+                self.assertEqual(caught.exception.message, 'Unknown encoding "%s"' % name)
+
+    def test_every_alias_in_pythons_table_opens_its_codec_in_the_library(self):
+        # Python's own alias table, read now, so that no list is kept by
+        # hand: each alias of the library's five codecs, as written there
+        # and spelled another way, goes straight to the library, whose
+        # lines must be what Python's codec makes of the file. Each file
+        # decodes so by its own codec only.
+        import encodings.aliases
+        text = "\u00e9A\n"
+        files = {"utf_8": text.encode("utf-8"), "latin_1": text.encode("latin-1"),
+                 "utf_16_le": text.encode("utf-16-le"), "utf_16_be": text.encode("utf-16-be"),
+                 "utf_16": b"\xfe\xff" + text.encode("utf-16-be")}
+        names = [(codec, codec) for codec in files]
+        names += [(alias, codec) for alias, codec in encodings.aliases.aliases.items() if codec in files]
+        self.assertGreater(len(names), 20)
+        raw = self.library.raw
+        buffer = ctypes.create_unicode_buffer(64)
+        for alias, codec in names:
+            path = self.write("encoded.txt", files[codec])
+            for name in (alias, alias.upper().replace("_", "-")):
+                with self.subTest(name=name, codec=codec):
+                    handle = ctypes.c_int32(-1)
+                    self.assertEqual(raw.openFileHandleWithEncoding(path, name, ctypes.byref(handle)), 1)
+                    lines = []
+                    while raw.getLine(handle.value, buffer, len(buffer)):
+                        lines.append(buffer.value)
+                    self.assertEqual(raw.closeFileHandle(handle.value), 1)
+                    self.assertEqual("".join(lines), files[codec].decode(codec))
 
 
 class Interrupts(ScratchFiles):
@@ -817,6 +856,86 @@ class SignedNumbers(ScratchFiles):
             self.assertEqual(f.position, (3, 1))
             self.assertTrue(f.at_end)
             self.assertEqual(f.read_line(), "  \n")
+@unittest.skipIf(sys.platform == "win32", "POSIX only: no signal interrupts a Windows call")
+class CtrlC(ScratchFiles):
+    """Ctrl-C (SIGINT, whose handler Python installs without SA_RESTART)
+    during a wait raises KeyboardInterrupt at once, as Python's own open()
+    and reads do, and the file reads on as if it had not come."""
+
+    def setUp(self):
+        super().setUp()
+        self.fifo = os.path.join(self._folder.name, "fifo")
+        os.mkfifo(self.fifo)
+        previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+        self.addCleanup(signal.signal, signal.SIGINT, previous)
+
+    def ctrl_c_soon(self):
+        """SIGINT to this thread every 50 ms until cancelled."""
+        target = threading.get_ident()
+        stop = threading.Event()
+
+        def rain():
+            while not stop.wait(0.05):
+                signal.pthread_kill(target, signal.SIGINT)
+
+        thread = threading.Thread(target=rain)
+        thread.start()
+
+        def cancel():
+            stop.set()
+            thread.join()
+        return cancel
+
+    def writer(self, first, rest):
+        """Writes ``first`` into the FIFO once a reader opens it, and
+        ``rest`` when the returned event is set."""
+        go = threading.Event()
+
+        def write():
+            with open(self.fifo, "wb", buffering=0) as fifo:
+                fifo.write(first)
+                # Should the read wait on through the signal, it ends
+                # (and its test fails) rather than hanging.
+                go.wait(5)
+                fifo.write(rest)
+        thread = threading.Thread(target=write)
+        thread.start()
+        self.addCleanup(thread.join)
+        self.addCleanup(go.set)
+        return go
+
+    def interrupted(self, call):
+        cancel = self.ctrl_c_soon()
+        started = time.monotonic()
+        try:
+            with self.assertRaises(KeyboardInterrupt):
+                call()
+        finally:
+            cancel()
+        self.assertLess(time.monotonic() - started, 10)
+
+    def test_open_of_a_fifo_without_a_writer(self):
+        # A writer comes after five seconds, should the open wait on.
+        late = threading.Timer(5, lambda: os.close(os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)))
+        late.start()
+        self.addCleanup(late.cancel)
+        self.interrupted(lambda: tokenfile.open(self.fifo))
+        self.writer(b"5\n", b"")
+        with tokenfile.open(self.fifo) as f:
+            self.assertEqual(f.read_int(), 5)
+
+    def test_reads_waiting_for_data(self):
+        cases = [(b"12 3", b"4 5\n", lambda f: f.read_int(), [34, 5]),
+                 (b"1.5 2.", b"25e1\n", lambda f: f.read_float(), [22.5]),
+                 (b"ab\ncd", b"ef\ngh\n", lambda f: f.read_line(), ["cdef\n", "gh\n"])]
+        for first, rest, read, after in cases:
+            with self.subTest(first=first):
+                go = self.writer(first, rest)
+                with tokenfile.open(self.fifo) as f:
+                    read(f)
+                    self.interrupted(lambda: read(f))
+                    go.set()
+                    self.assertEqual([read(f) for _ in after], after)
 
 
 def _has_end_of_data():

@@ -4,6 +4,7 @@ a lock of its own, and open()."""
 from __future__ import annotations
 
 import array
+import codecs
 import ctypes
 import errno
 import operator
@@ -109,6 +110,38 @@ def _open_failure(library: Library, path: str) -> Tuple[str, int]:
     return _checked_message(library, (cannot_open, _CANNOT_CREATE), likely), code
 
 
+def _interrupted() -> bool:
+    """After a failed call: whether a signal ended its wait (EINTR, POSIX
+    only), as it ends the wait of Python's own open() and reads. Python has
+    run the signal's handler by the time the caller looks; a handler that
+    raised (KeyboardInterrupt) has ended the call, and one that did not
+    leaves the call to be made again, as Python's own calls are. The code
+    is cleared, so a later failure that leaves errno alone is not taken for
+    one."""
+    if _WINDOWS or ctypes.get_errno() != errno.EINTR:
+        return False
+    ctypes.set_errno(0)
+    return True
+
+
+# The library's five codecs, as codecs.lookup() names them.
+_LIBRARY_CODECS = frozenset(("utf-8", "utf-16", "utf-16-le", "utf-16-be", "iso8859-1"))
+
+
+def _library_encoding(encoding: str) -> str:
+    """The name that open() hands the library for ``encoding``: Python's
+    names are the ones Python's own codecs take, so a name that
+    codecs.lookup() refuses ("", a lone surrogate) raises EncodingError, a
+    LookupError, before any file is tried, and one that it takes for one of
+    the library's codecs goes over as that codec's name. Any other codec's
+    name goes over as given, for the library to refuse."""
+    try:
+        codec = codecs.lookup(encoding).name
+    except (LookupError, UnicodeError):
+        raise EncodingError(_units_cut('Unknown encoding "%s"' % encoding)) from None
+    return codec if codec in _LIBRARY_CODECS else encoding
+
+
 def _unknown_encoding(library: Library, encoding: str) -> Optional[str]:
     """The message of a failed open by an encoding's name when the library
     does not know the name, else None. It then tried no file and left the
@@ -207,6 +240,7 @@ class TokenFile:
                 raise ValueError("embedded null character in the encoding")
             if getattr(raw, "openFileHandleWithEncoding", None) is None:
                 raise EncodingError("the library (before 1.1.0) takes no encoding")
+            name_for_library = _library_encoding(encoding)
         handle = ctypes.c_int32(-1)
         # An interrupt once the library has opened the file gives the handle
         # back at once rather than to the collector: the library writes it
@@ -215,10 +249,15 @@ class TokenFile:
         # it waits for a writer, which must not hold up the other files, and
         # the library guards its table itself.
         try:
-            if encoding is None:
-                opened = raw.openFileHandle(path, ctypes.byref(handle))
-            else:
-                opened = raw.openFileHandleWithEncoding(path, encoding, ctypes.byref(handle))
+            # A FIFO's open waits for a writer; a signal ends the wait.
+            opened = 0
+            while not opened:
+                if encoding is None:
+                    opened = raw.openFileHandle(path, ctypes.byref(handle))
+                else:
+                    opened = raw.openFileHandleWithEncoding(path, name_for_library, ctypes.byref(handle))
+                if opened or not _interrupted():
+                    break
             if not opened:
                 unknown = _unknown_encoding(library, encoding) if encoding is not None else None
                 if unknown is not None:
@@ -294,6 +333,8 @@ class TokenFile:
         """The rest of read_line(), under the file's lock, after its first call:
         a line in pieces, holding NULs, or without a line feed."""
         pieces = []
+        if not read:
+            read = self._piece_again(handle, buffer)
         while read:
             text = ctypes.wstring_at(buffer, _LINE_PIECE)
             end = text.rindex("\0")
@@ -302,7 +343,7 @@ class TokenFile:
             pieces.append(piece)
             if piece[-1:] == "\n" or end < _LINE_PIECE - 1:
                 break
-            read = self._getLine(handle, buffer, _LINE_PIECE)
+            read = self._getLine(handle, buffer, _LINE_PIECE) or self._piece_again(handle, buffer)
         if not read:
             # A call that fails may leave anything in the buffer.
             ctypes.memmove(buffer, _LINE_FILL, ctypes.sizeof(buffer))
@@ -311,6 +352,18 @@ class TokenFile:
         if len(pieces) > 1 and _SIXTEEN_BIT_UNITS:
             return _joined_utf16(pieces)
         return "".join(pieces)
+
+    def _piece_again(self, handle: int, buffer: ctypes.Array[ctypes.c_wchar]) -> int:
+        """After a getLine() that failed: the same call again while a signal
+        is what ended it (the library has gone back to where the call began,
+        so nothing is lost); 0 when it failed otherwise."""
+        while _interrupted():
+            # The failed call may have left anything in the buffer.
+            ctypes.memmove(buffer, _LINE_FILL, ctypes.sizeof(buffer))
+            read = self._getLine(handle, buffer, _LINE_PIECE)
+            if read:
+                return read
+        return 0
 
     def readline(self) -> str:
         """As read_line(), but "" at the end of the file, as Python's own
@@ -353,11 +406,14 @@ class TokenFile:
         # without the process-wide one, which another thread's failure may
         # have replaced meanwhile.
         value.value = _UNTOUCHED_INT
-        if self._getInt(handle, self._int_ref):
-            return value.value
-        if value.value == 0:
-            raise NumberError(_DIGIT_EXPECTED)
-        raise EndOfData(_READ_ERROR)
+        while not self._getInt(handle, self._int_ref):
+            if value.value == 0:
+                raise NumberError(_DIGIT_EXPECTED)
+            # A signal that ended a wait left the value alone too, and the
+            # library where the call began.
+            if not _interrupted():
+                raise EndOfData(_READ_ERROR)
+        return value.value
 
     def read_float(self) -> float:
         """Skips whitespace and reads an unsigned real number (digits, an
@@ -372,11 +428,12 @@ class TokenFile:
             raise _closed()
         value = self._real
         value.value = _UNTOUCHED_REAL
-        if self._getDouble(handle, self._real_ref):
-            return value.value
-        if value.value == 0.0:
-            raise NumberError(_DIGIT_OR_POINT_EXPECTED)
-        raise EndOfData(_READ_ERROR)
+        while not self._getDouble(handle, self._real_ref):
+            if value.value == 0.0:
+                raise NumberError(_DIGIT_OR_POINT_EXPECTED)
+            if not _interrupted():
+                raise EndOfData(_READ_ERROR)
+        return value.value
 
     def read_real(self) -> float:
         """Skips whitespace and reads a real number as strtod() reads its

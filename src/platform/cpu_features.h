@@ -35,9 +35,17 @@
 
 #define TOKENFILE_TARGET_NAME(name) name
 #define TOKENFILE_TARGET_MORE(name) "," name
-// The function attributes of the code for each wider level.
+// The function attributes of the code for each wider level. The tests'
+// emulated build (TOKENFILE_EMULATED_VECTORS: the kernels compiled against
+// SIMDe's portable instructions, platform/vector_instructions.h) has none,
+// so that the compiler puts no wider instruction of its own in them.
+#if defined(TOKENFILE_EMULATED_VECTORS)
+#define TOKENFILE_TARGET_AVX2
+#define TOKENFILE_TARGET_AVX512
+#else
 #define TOKENFILE_TARGET_AVX2 [[gnu::target(TOKENFILE_AVX2_FEATURES(TOKENFILE_TARGET_NAME, TOKENFILE_TARGET_MORE))]]
 #define TOKENFILE_TARGET_AVX512 [[gnu::target(TOKENFILE_AVX512_FEATURES(TOKENFILE_TARGET_NAME, TOKENFILE_TARGET_MORE))]]
+#endif
 
 namespace tokenfile::platform {
 

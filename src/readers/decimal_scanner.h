@@ -6,9 +6,7 @@
 //
 // A token is digits, then optionally '.' and digits, then, when anything has
 // been taken, optionally 'e' or 'E' and digits. Its value is what strtod in
-// the "C" locale gives for the whole token. strtod stops at a digit it does
-// not know (a non-ASCII one), so from there on the token's characters are
-// taken without changing the value.
+// the "C" locale gives for the whole token. Digits are ASCII only.
 //
 // With signs (getReal's form) a token may also start with '+' or '-', the
 // exponent's digits may follow a sign, and a token may be one of the words
@@ -125,18 +123,10 @@ public:
             }
         }
         if (isAsciiDigit(c)) {
-            if (m_Converting) {
-                digit(static_cast<unsigned>(c - L'0'));
-                if constexpr (withSigns) {
-                    m_Converted = m_Converted || m_Part != part::exponent;
-                }
+            digit(static_cast<unsigned>(c - L'0'));
+            if constexpr (withSigns) {
+                m_Converted = m_Converted || m_Part != part::exponent;
             }
-            m_Taken = true;
-            noteDigit();
-            return true;
-        }
-        if (isDigit(c)) {
-            m_Converting = false; // the conversion stops at a digit it does not know
             m_Taken = true;
             noteDigit();
             return true;
@@ -186,11 +176,10 @@ public:
     // Takes what the buffer holds of the token from `next` on, the ASCII
     // way, from wherever the scan stands (after take() or an earlier run),
     // so that a long token goes on from block to block in runs; where it
-    // stops, as takeAscii(). After a digit the conversion does not know, the
-    // characters go one at a time.
+    // stops, as takeAscii().
     const unsigned char* continueAscii(const unsigned char* next, const unsigned char* limit) noexcept
     {
-        if (!m_Converting || (withSigns && m_Word != word::none)) {
+        if (withSigns && m_Word != word::none) {
             return next;
         }
         switch (m_Part) {
@@ -339,9 +328,6 @@ private:
 
     void exponentDigit(unsigned d) noexcept
     {
-        if (!m_Converting) {
-            return;
-        }
         m_Written = m_Written > (largest - 9) / 10 ? largest : m_Written * 10 + d;
     }
 
@@ -439,7 +425,6 @@ private:
     std::int64_t m_Written = 0;
     part m_Part = part::integer;
     bool m_Taken = false;
-    bool m_Converting = true;
     // The signed form's: the signs, the digits before the exponent and in
     // it, and how much of a word has been taken.
     bool m_Signed = false;

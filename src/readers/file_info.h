@@ -72,6 +72,7 @@ public:
 private:
     // The token readers' view of the stream and the counters.
     friend class tokenCursor;
+    friend class interruptibleCall;
 
     // Layout: the reading calls take m_File and the counters, which lie on
     // the record's first line with the name (48 bytes in all); a field the

@@ -4,7 +4,6 @@
 #include "readers/file_info.h"
 #include "messages/last_error.h"
 #include "messages/messages.h"
-#include "platform/c_library.h"
 #include "readers/ascii_digits.h"
 #include "readers/token_cursor.h"
 #include "readers/token_rules.h"
@@ -78,7 +77,7 @@ inline const unsigned char* afterSign(const unsigned char* start, bool& negative
         negative = c == L'-';
         c = cursor.nextChar();
     }
-    if (!isDigit(c)) {
+    if (!isAsciiDigit(c)) {
         // `c` is consumed, as the character that ends any token.
         if (!signedToken) {
             *value = 0; // as getInt
@@ -88,29 +87,13 @@ inline const unsigned char* afterSign(const unsigned char* start, bool& negative
         reportError(messages::digitAfterSignExpected);
         return 0;
     }
-    // As getInt: the conversion takes digits up to the first one it does
-    // not know, and the token goes on to the end of the run.
+    // As getInt: the digits, ASCII only, the run in the buffer at once; the
+    // character that ends the number is consumed.
     std::uint64_t magnitude = 0;
-    bool converting = true;
-    for (;; c = cursor.nextChar()) {
-        if (isAsciiDigit(c)) {
-            if (converting) {
-                magnitude = addDigit(magnitude, static_cast<unsigned>(c - L'0'));
-            }
-            const unsigned char* const next = cursor.next();
-            cursor.consumeRun(next,
-                              converting ? takeDigitsInRange(next, cursor.limit(), magnitude)
-                                         : skipAsciiDigits(next, cursor.limit()));
-        } else if (isDigit(c)) {
-            const int digit = converting ? platform::digitValue(c) : -1;
-            if (digit >= 0 && digit <= 9) {
-                magnitude = addDigit(magnitude, static_cast<unsigned>(digit));
-            } else {
-                converting = false;
-            }
-        } else {
-            break; // the character that ends the number is consumed
-        }
+    for (; isAsciiDigit(c); c = cursor.nextChar()) {
+        magnitude = addDigit(magnitude, static_cast<unsigned>(c - L'0'));
+        const unsigned char* const next = cursor.next();
+        cursor.consumeRun(next, takeDigitsInRange(next, cursor.limit(), magnitude));
     }
     return storeValue(negative, magnitude, value);
 }

@@ -3,6 +3,7 @@
 #include "readers/token_cursor.h"
 #include "messages/last_error.h"
 #include "messages/messages.h"
+#include "platform/file_access.h"
 
 namespace tokenfile {
 
@@ -42,6 +43,13 @@ bool tokenCursor::skipSpace(wint_t& c) noexcept
             return true;
         }
     }
+}
+
+int32_t interruptibleCall::fail() noexcept
+{
+    reportError(messages::readError);
+    platform::leaveReadInterrupted();
+    return 0;
 }
 
 } // namespace tokenfile

@@ -83,4 +83,34 @@ private:
     inputStream& m_File;
 };
 
+// A token reader's call that a signal may end (see inputStream::pin()),
+// made where the call starts to take characters one at a time: it pins the
+// stream there and keeps the counters. interrupted(), at the call's end,
+// says whether an interrupted read ended it, the stream and the counters
+// then back where they were, so that the next call reads the same token.
+class interruptibleCall {
+public:
+    explicit interruptibleCall(fileInfo& record) noexcept : m_Record(record), m_Position(record.m_Position)
+    {
+        m_Record.m_File->pin();
+    }
+
+    bool interrupted() noexcept
+    {
+        if (!m_Record.m_File->unpin()) {
+            return false;
+        }
+        m_Record.m_Position = m_Position;
+        return true;
+    }
+
+    // The interrupted call's failure: a read error, with the system's
+    // code of an interrupted call; 0, the call's result.
+    static int32_t fail() noexcept;
+
+private:
+    fileInfo& m_Record;
+    textPosition m_Position;
+};
+
 } // namespace tokenfile

@@ -137,39 +137,76 @@ bool inputStream::growBlock(std::size_t kept) noexcept
         // A small block still serves while it has room.
         return kept < m_Capacity;
     }
-    // The unread bytes keep their place, and so their alignment.
-    const std::size_t start = static_cast<std::size_t>(m_Next - m_Block);
-    std::memcpy(block + start, m_Next, kept);
+    // The kept bytes keep their place, and so their alignment.
+    const unsigned char* const from = keptFrom(blockSize);
+    const std::size_t start = static_cast<std::size_t>(from - m_Block);
+    std::memcpy(block + start, from, static_cast<std::size_t>(m_Limit - from));
     // The small block goes with the stream.
     m_Block = block;
     m_Capacity = blockSize;
-    m_Next = block + start;
-    setLimit(block + start + kept);
+    moveKept(from, block + start);
     return true;
+}
+
+const unsigned char* inputStream::keptFrom(std::size_t capacity) noexcept
+{
+    // Half the block at least stays room for the read, and for the whole
+    // character that a decoding needs.
+    if (m_Pin != nullptr && static_cast<std::size_t>(m_Limit - m_Pin) > capacity / 2) {
+        m_Pin = nullptr;
+    }
+    return m_Pin != nullptr ? m_Pin : m_Next;
+}
+
+void inputStream::moveKept(const unsigned char* from, unsigned char* to) noexcept
+{
+    const std::size_t kept = static_cast<std::size_t>(m_Limit - from);
+    if (m_Pin != nullptr) {
+        m_Pin = to;
+    }
+    m_Next = to + (m_Next - from);
+    setLimit(to + kept);
+}
+
+bool inputStream::interrupted() noexcept
+{
+    if (m_Pin == nullptr) {
+        return false;
+    }
+    m_Interrupted = true;
+    return true;
+}
+
+void inputStream::goBackToPin() noexcept
+{
+    m_Next = m_Pin;
+    m_State = m_PinState;
+    m_HighGiven = m_PinHigh;
+    m_Interrupted = false;
 }
 
 std::size_t inputStream::makeRoom() noexcept
 {
-    std::size_t kept = static_cast<std::size_t>(m_Limit - m_Next);
-    // The unread bytes move to the offset that keeps each byte of the block
+    const unsigned char* const from = keptFrom(m_Capacity);
+    const std::size_t kept = static_cast<std::size_t>(m_Limit - from);
+    // The kept bytes move to the offset that keeps each byte of the block
     // at its file offset's alignment, so the read goes to an aligned distance
     // from its source.
-    std::size_t start = static_cast<std::size_t>(m_Next - m_Block) % blockAlignment;
+    std::size_t start = static_cast<std::size_t>(from - m_Block) % blockAlignment;
     if (start + kept >= m_Capacity) {
         start = 0;
     }
     unsigned char* const front = m_Block + start;
-    if (kept != 0 && m_Next != front) {
-        std::memmove(front, m_Next, kept);
+    if (kept != 0 && from != front) {
+        std::memmove(front, from, kept);
     }
-    m_Next = front;
-    setLimit(front + kept);
+    moveKept(from, front);
     return m_Capacity - start - kept;
 }
 
 bool inputStream::refill() noexcept
 {
-    if (m_Eof || m_Error) {
+    if (failed()) {
         return false;
     }
     if (m_EndAhead != endAhead::none) [[unlikely]] {
@@ -186,7 +223,13 @@ bool inputStream::refill() noexcept
     }
     const std::size_t room = makeRoom();
     unsigned char* const end = m_Block + (m_Limit - m_Block);
-    std::ptrdiff_t got = platform::readTextBytes(m_File, end, room);
+    std::ptrdiff_t got;
+    do {
+        got = platform::readTextBytes(m_File, end, room);
+    } while (got == platform::interruptedRead && !interrupted());
+    if (got == platform::interruptedRead) {
+        return false;
+    }
     m_Filled = got == static_cast<std::ptrdiff_t>(room);
     if (got <= 0) {
         if (got < 0) {
@@ -283,6 +326,14 @@ bool inputStream::readFirstBytes() noexcept
             break;
         }
         const std::ptrdiff_t got = platform::readRawBytes(m_File, m_Block + count, m_Capacity - count);
+        if (got == platform::interruptedRead) {
+            // Only before the first byte: bytes of a mark already read
+            // would be lost.
+            if (count == 0 && interrupted()) {
+                return false;
+            }
+            continue;
+        }
         if (got > 0) {
             count += static_cast<std::size_t>(got);
         } else {
@@ -326,12 +377,12 @@ bool inputStream::refillUtf16() noexcept
 {
     // The block holds UTF-8 made here, which keeps no file offset's
     // alignment: the unread bytes go to its front, leaving the most room.
-    const std::size_t kept = static_cast<std::size_t>(m_Limit - m_Next);
-    if (kept != 0 && m_Next != m_Block) {
-        std::memmove(m_Block, m_Next, kept);
+    const unsigned char* const from = keptFrom(m_Capacity);
+    const std::size_t kept = static_cast<std::size_t>(m_Limit - from);
+    if (kept != 0 && from != m_Block) {
+        std::memmove(m_Block, from, kept);
     }
-    m_Next = m_Block;
-    setLimit(m_Block + kept);
+    moveKept(from, m_Block);
     const std::size_t room = m_Capacity - kept;
     unsigned char* const out = m_Block + kept;
     const bool bigEndian = m_Decoding == stream::encoding::utf16be;
@@ -363,6 +414,12 @@ bool inputStream::refillUtf16() noexcept
         m_RawNext = 0;
         m_RawLimit = left;
         const std::ptrdiff_t got = platform::readRawBytes(m_File, m_Raw.get() + left, rawCapacity - left);
+        if (got == platform::interruptedRead) {
+            if (interrupted()) {
+                return false;
+            }
+            continue;
+        }
         if (got < 0) {
             m_Error = true;
             return false;
@@ -392,7 +449,9 @@ wint_t inputStream::getCharSlow() noexcept
         return WEOF;
     }
     if (m_Next == m_Limit && !refill()) {
-        return fail(false);
+        // An interrupted read keeps what the buffer holds, for the call
+        // after the pin's.
+        return m_Interrupted ? WEOF : fail(false);
     }
     if (*m_Next < m_OwnValueBelow) {
         return *m_Next++;
@@ -428,7 +487,11 @@ std::ptrdiff_t inputStream::peekDecoded(char32_t& value, std::mbstate_t& state) 
         if (used < 0 && available < blockSize && refill()) {
             continue;
         }
-        fail(true);
+        // An interrupted read leaves the stream as it was, for the call
+        // after the pin's.
+        if (!m_Interrupted) {
+            fail(true);
+        }
         return 0;
     }
 }
@@ -465,7 +528,7 @@ wint_t inputStream::surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept
 [[gnu::always_inline]] inline std::size_t inputStream::takeChar(wchar_t* out, std::size_t, bool& feed) noexcept
 {
     const wint_t c = getCharSlow();
-    if (c == WEOF && failed()) {
+    if (c == WEOF && (failed() || m_Interrupted)) {
         return 0;
     }
     *out = static_cast<wchar_t>(c);
@@ -479,7 +542,9 @@ std::size_t inputStream::takeChar(char* out, std::size_t room, bool& feed) noexc
         return 0;
     }
     if (m_Next == m_Limit && !refill()) {
-        fail(false);
+        if (!m_Interrupted) {
+            fail(false);
+        }
         return 0;
     }
     char32_t value = *m_Next;
@@ -546,6 +611,10 @@ bool inputStream::getLineRest(Unit* buffer, std::size_t room, std::size_t taken,
     // The characters of the piece, for the counters: the units, but for
     // UTF-8 forms of more than one byte.
     std::size_t columns = taken;
+    // A signal may end the call (see pin()): from the line's start, whose
+    // first `taken` characters were bytes of their own.
+    pin();
+    m_Pin = m_Next - taken;
     for (;;) {
         // The buffer is used up, or its next byte starts a character to
         // decode.
@@ -569,6 +638,11 @@ bool inputStream::getLineRest(Unit* buffer, std::size_t room, std::size_t taken,
         if (endsLine || taken == room) {
             break;
         }
+    }
+    if (unpin()) [[unlikely]] {
+        buffer[0] = Unit{0};
+        platform::leaveReadInterrupted();
+        return false;
     }
     buffer[taken] = Unit{0};
     advancePosition(position.line, position.column, columns, endsLine ? '\n' : insideToken);

@@ -114,7 +114,35 @@ public:
 
     bool eof() const noexcept { return m_Eof; }
     bool error() const noexcept { return m_Error; }
-    bool failed() const noexcept { return m_Eof || m_Error; }
+    // Nothing more can be read now: an indicator is set, or a signal
+    // interrupted the read of a pinned call (see pin()).
+    bool failed() const noexcept { return m_Eof || m_Error || m_Interrupted; }
+
+    // A reading call that can give back what it takes pins the place where
+    // it begins; until unpin(), the stream keeps the bytes from there on.
+    // A read that a signal interrupts (POSIX, a handler without SA_RESTART)
+    // then ends the call instead of waiting on: the stream's next reads
+    // find nothing, and unpin() goes back to the pin, so that the next call
+    // reads on as if the signal had not come. Without a pin, or once the
+    // pinned bytes take half the block (a token longer than that), an
+    // interrupted read is made again. A pin lasts one call.
+    void pin() noexcept
+    {
+        m_Pin = m_Next;
+        m_PinState = m_State;
+        m_PinHigh = m_HighGiven;
+    }
+    // Ends the pin: true when an interrupted read ended the call, the
+    // stream then being back at the pin.
+    bool unpin() noexcept
+    {
+        const bool interrupted = m_Interrupted;
+        if (interrupted) {
+            goBackToPin();
+        }
+        m_Pin = nullptr;
+        return interrupted;
+    }
 
     // Bytes buffered per stream.
 #if defined(TOKENFILE_BLOCK_SIZE)
@@ -197,6 +225,17 @@ private:
     bool refillUtf16() noexcept;
     // Moves the unread bytes where refill() keeps them; the room after them.
     std::size_t makeRoom() noexcept;
+    // Where the bytes that a refill keeps begin: the pin, else the unread
+    // bytes. A pin that would keep more than half a block of `capacity`
+    // goes.
+    const unsigned char* keptFrom(std::size_t capacity) noexcept;
+    // Moves the kept bytes from keptFrom() to `to`, the pin and the unread
+    // bytes with them.
+    void moveKept(const unsigned char* from, unsigned char* to) noexcept;
+    // A read gave interruptedRead: true when the call ends (a pin), false
+    // when the read is to be made again.
+    bool interrupted() noexcept;
+    void goBackToPin() noexcept;
     // A character beyond U+FFFF, `used` bytes at m_Next, where wchar_t is 16
     // bits: its high surrogate first, its low one at the next read.
     wint_t surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept;
@@ -248,6 +287,12 @@ private:
     // A block wider than blockSize, made by widenBlock(); m_Block then
     // points into it.
     std::unique_ptr<unsigned char[]> m_Wide;
+    // pin(): where the call began, and the decoding's state there.
+    const unsigned char* m_Pin = nullptr;
+    std::mbstate_t m_PinState{};
+    bool m_PinHigh = false;
+    // A signal interrupted a read since the pin.
+    bool m_Interrupted = false;
 };
 
 } // namespace tokenfile

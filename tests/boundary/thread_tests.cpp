@@ -389,5 +389,56 @@ TEST(Threads, RecordsAndStreamsLieOnCacheLinesOfTheirOwn)
     }
 }
 
+// The table grows, block after block, while a reader reads on a handle it
+// opened before: the reader takes no lock meanwhile, so only the table's
+// publication of each new block orders the block's filling before the
+// reader's look-ups in it (ThreadSanitizer reports one published relaxed).
+TEST(Threads, TableGrowsUnderAReaderThatTakesNoLock)
+{
+    constexpr int32_t opens = 700; // the table doubles up to 1,024 slots
+    scratchDir dir;
+    std::string numbers;
+    for (int row = 0; row < 1000000; ++row) {
+        numbers += static_cast<char>('0' + row % 10);
+        numbers += '\n';
+    }
+    const int32_t reading = openOrFail(dir.write("numbers.txt", numbers));
+    const std::wstring small = dir.write("small.txt", "7\n");
+    std::atomic<bool> started{false};
+    std::atomic<bool> grown{false};
+    std::string problem;
+    long reads = 0;
+    std::thread reader([&] {
+        started = true;
+        // Relaxed: the end of the growth must not order it before the reads.
+        while (!grown.load(std::memory_order_relaxed)) {
+            int32_t value = -1;
+            if (getInt(reading, &value) != 1) {
+                return; // the file is read: the growth took long
+            }
+            if (value != reads % 10) {
+                problem = "read " + std::to_string(value) + " as number " + std::to_string(reads);
+                return;
+            }
+            ++reads;
+        }
+    });
+    while (!started) {
+        std::this_thread::yield();
+    }
+    std::vector<int32_t> held;
+    for (int32_t open = 0; open < opens; ++open) {
+        held.push_back(openOrFail(small));
+    }
+    grown.store(true, std::memory_order_relaxed);
+    reader.join();
+    EXPECT_EQ(problem, "");
+    EXPECT_GT(reads, 0);
+    for (int32_t handle : held) {
+        EXPECT_EQ(closeFileHandle(handle), 1);
+    }
+    EXPECT_EQ(closeFileHandle(reading), 1);
+}
+
 } // namespace
 } // namespace tokenfile::testing
