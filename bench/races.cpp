@@ -14,6 +14,7 @@
 #include <cwchar>
 #include <functional>
 #include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,17 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- timing
 
+// How many values an array call is asked for, and the least speed of
+// getInts against getInt, per value.
+constexpr int32_t arrayCounts[] = {64, 4096, 65536};
+constexpr double integerArrayTarget = 1.3;
+constexpr const char* vectorStepLimitName = "limit: one read(), vector step";
+const char* const integerArrayNames[] = {"getInts, 64 a call", "getInts, 4096 a call", "getInts, 65536 a call"};
+const char* const realArrayNames[] = {"getDoubles, 64 a call", "getDoubles, 4096 a call", "getDoubles, 65536 a call"};
+
 // A limit over the whole file in memory, or over 64 KiB blocks in cache.
-enum class role { ours, peer, memoryLimit, streamLimit };
+// An array call races its single reader, which is ours in its race.
+enum class role { ours, peer, memoryLimit, streamLimit, arrayCall };
 
 struct contender {
     contender(const char* name_, std::function<tally()> run_, role kind_ = role::peer, bool sameTally_ = true)
@@ -54,6 +64,7 @@ struct readerRace {
     double target; // the least share of its interface limit that ours should reach
     std::vector<contender> field;
     std::uint64_t passes = 1; // how often each contender reads the file in a round
+    double arrayTarget = 0.0; // the least speed of its array calls against ours a value, if any
 };
 
 void runRound(readerRace& race)
@@ -111,6 +122,29 @@ void report(const readerRace& race, double floor)
     }
     if (memory != nullptr) {
         std::printf("  %s: %.2f of its in-memory limit (%s)\n", ours.name, memory->best / ours.best, memory->name);
+    }
+    // The array calls against their single reader, and against reading the
+    // numbers from memory with the library's own step where that races.
+    const contender* vectorStep = nullptr;
+    for (const contender& c : race.field) {
+        if (std::string_view(c.name) == vectorStepLimitName) {
+            vectorStep = &c;
+        }
+    }
+    for (const contender& c : race.field) {
+        if (c.kind != role::arrayCall) {
+            continue;
+        }
+        const double speed = ours.best / c.best;
+        std::printf("  %s: %.2f times %s a value", c.name, speed, ours.name);
+        if (race.arrayTarget > 0.0) {
+            std::printf(" (target at least %.2f)%s", race.arrayTarget,
+                        speed >= race.arrayTarget ? "" : "  BELOW TARGET");
+        }
+        if (vectorStep != nullptr) {
+            std::printf("; %.2f of %s", vectorStep->best / c.best, vectorStep->name);
+        }
+        std::printf("\n");
     }
 }
 
@@ -210,6 +244,22 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
             {"limit: one read(), 8 digits a step", [&image] { return integersLimit(image); }, role::memoryLimit},
             {"limit: 64 KiB read()s, 8 digits a step", [&blocks] { return integersStreaming(blocks); },
              role::streamLimit}};
+        if (api.integers != nullptr) {
+            for (std::size_t i = 0; i < std::size(arrayCounts); ++i) {
+                const int32_t perCall = arrayCounts[i];
+                field.emplace_back(
+                    integerArrayNames[i], [&api, file, perCall] { return oursIntegerArrays(api, file, perCall); },
+                    role::arrayCall);
+            }
+#if defined(TOKENFILE_SSE2)
+            if (!mixedLengths) {
+                // What an array call would approach: the numbers in memory
+                // taken by getInt's own step, and no call at all.
+                field.emplace_back(
+                    vectorStepLimitName, [&image] { return integersVectorLimit(image); }, role::peer);
+            }
+#endif
+        }
         if (mixedLengths) {
             field.emplace_back(
                 "limit: one read(), lengths computed", [&image] { return integersComputedLimit(image); },
@@ -225,7 +275,9 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
                 role::streamLimit);
 #endif
         }
-        return readerRace(reader, file, target, std::move(field));
+        readerRace race(reader, file, target, std::move(field));
+        race.arrayTarget = integerArrayTarget;
+        return race;
     };
     // On the signed file getReal is ours, and getDouble, which reads no
     // sign, does not race.
@@ -245,6 +297,14 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
             {"limit: 64 KiB read()s, std::from_chars", [&blocks] { return realsStreaming(blocks); },
              role::streamLimit}};
         std::move(others.begin(), others.end(), std::back_inserter(field));
+        if (api.reals != nullptr && !signedFile) {
+            for (std::size_t i = 0; i < std::size(arrayCounts); ++i) {
+                const int32_t perCall = arrayCounts[i];
+                field.emplace_back(
+                    realArrayNames[i], [&api, file, perCall] { return oursRealArrays(api, file, perCall); },
+                    role::arrayCall);
+            }
+        }
         if (haveFastFloat) {
             field.emplace_back(
                 "limit: one read(), fast_float", [&image] { return realsFastFloat(image); }, role::memoryLimit);

@@ -70,3 +70,9 @@ tokenfile_export(getReal                    SINCE 1.2.0 ARGUMENT_BYTES 8 NODE TO
 tokenfile_export(getInt64                   SINCE 1.2.0 ARGUMENT_BYTES 8 NODE TOKENFILE_1.2)
 tokenfile_export(getPosition                SINCE 1.2.0 ARGUMENT_BYTES 12 NODE TOKENFILE_1.2)
 tokenfile_export(getEndOfData               SINCE 1.2.0 ARGUMENT_BYTES 8 NODE TOKENFILE_1.2)
+
+# The array calls (1.2.0): many numbers per call.
+tokenfile_export(getInts                    SINCE 1.2.0 ARGUMENT_BYTES 16 NODE TOKENFILE_1.2)
+tokenfile_export(getDoubles                 SINCE 1.2.0 ARGUMENT_BYTES 16 NODE TOKENFILE_1.2)
+tokenfile_export(getReals                   SINCE 1.2.0 ARGUMENT_BYTES 16 NODE TOKENFILE_1.2)
+tokenfile_export(getInt64s                  SINCE 1.2.0 ARGUMENT_BYTES 16 NODE TOKENFILE_1.2)

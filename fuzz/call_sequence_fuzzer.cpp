@@ -11,6 +11,9 @@
 // with p & 4, widens each of its bytes to a UTF-16 unit (big-endian after the
 // big-endian mark); then the content, then the calls, one opcode byte each
 // followed by its argument bytes. Bytes missing at the end read as zero.
+// Opcodes from 0xF0 are the array calls: bits 2 and 3 getInts, getDoubles,
+// getReals or getInt64s, bit 1 a null stored, bit 0 a null values; a handle byte and a count byte
+// follow (0xF8 to 0xFF are the counts -8 to -1).
 
 #include "reference_model.h"
 
@@ -106,6 +109,13 @@ std::wstring missingName(std::size_t length)
     return name;
 }
 
+constexpr uint8_t firstArrayCall = 0xF0;
+
+int32_t countFrom(uint8_t b)
+{
+    return b >= 0xF8 ? static_cast<int32_t>(b) - 0x100 : b;
+}
+
 class session {
 public:
     explicit session(referenceLibrary& model) : m_Model(model) {}
@@ -114,6 +124,12 @@ public:
     {
         while (!in.done()) {
             const uint8_t op = in.next();
+            if (op >= firstArrayCall) {
+                const int32_t handle = handleFrom(in.next());
+                arrayCall(op, handle, countFrom(in.next()));
+                compareMessages("after an array call");
+                continue;
+            }
             switch (op % 13) {
             case 0: openTheFile(); break;
             case 1: openOther(in.next(), in.next()); break;
@@ -533,6 +549,60 @@ private:
         }
         if (::lastErrorMessage(nullptr) != 0) {
             mismatch("lastErrorMessage", "null destination");
+        }
+    }
+
+    void arrayCall(uint8_t op, int32_t handle, int32_t count)
+    {
+        const bool nullValues = (op & 1) != 0;
+        const bool nullStored = (op & 2) != 0;
+        switch ((op >> 2) & 3) {
+        case 0:
+            compareArrays<int32_t>("getInts", ::getInts, &referenceLibrary::getInts, handle, count, nullValues,
+                                   nullStored);
+            break;
+        case 1:
+            compareArrays<double>("getDoubles", ::getDoubles, &referenceLibrary::getDoubles, handle, count, nullValues,
+                                  nullStored);
+            break;
+        case 2:
+            compareArrays<double>("getReals", ::getReals, &referenceLibrary::getReals, handle, count, nullValues,
+                                  nullStored);
+            break;
+        default:
+            compareArrays<int64_t>("getInt64s", ::getInt64s, &referenceLibrary::getInt64s, handle, count, nullValues,
+                                   nullStored);
+            break;
+        }
+    }
+
+    template <typename Value>
+    void compareArrays(const char* call, int32_t (*library)(int32_t, Value*, int32_t, int32_t*),
+                       int32_t (referenceLibrary::*model)(int32_t, Value*, int32_t, int32_t*), int32_t handle,
+                       int32_t count, bool nullValues, bool nullStored)
+    {
+        // Exactly the room the call is told of, so that a write past it is
+        // caught by the address checker; the values not stored must stay.
+        const std::size_t room = count > 0 ? static_cast<std::size_t>(count) : 1;
+        auto libraryValues = std::make_unique<Value[]>(room);
+        auto modelValues = std::make_unique<Value[]>(room);
+        for (std::size_t i = 0; i < room; ++i) {
+            libraryValues[i] = modelValues[i] = static_cast<Value>(-77);
+        }
+        int32_t libraryStored = -5;
+        int32_t modelStored = -5;
+        const int32_t got =
+            library(handle, nullValues ? nullptr : libraryValues.get(), count, nullStored ? nullptr : &libraryStored);
+        const int32_t expected = (m_Model.*model)(handle, nullValues ? nullptr : modelValues.get(), count,
+                                                  nullStored ? nullptr : &modelStored);
+        if (got != expected) {
+            mismatch(call, "result");
+        }
+        if (libraryStored != modelStored) {
+            mismatch(call, "stored");
+        }
+        if (std::memcmp(libraryValues.get(), modelValues.get(), room * sizeof(Value)) != 0) {
+            mismatch(call, "values");
         }
     }
 

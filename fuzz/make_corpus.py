@@ -100,6 +100,30 @@ def signed(call, h=0, null=False):
     return [NULL_VALUE, 0x80 | call | (4 if null else 0)] + handle(h)
 
 
+# The array calls: the opcode's bits 2 and 3 choose the call (getInts,
+# getDoubles, getReals, getInt64s), bit 1 passes a null stored, bit 0 a null
+# values; then a handle and a count (0xF8.. are -8..-1).
+ARRAY = 0xF0
+INTS, DOUBLES, REALS, INT64S = range(4)
+
+
+def ints_(h=0, count=4, null_values=False, null_stored=False, call=INTS):
+    op = ARRAY | (call << 2) | (2 if null_stored else 0) | (1 if null_values else 0)
+    return [op] + handle(h) + [count & 0xFF]
+
+
+def doubles_(h=0, count=4, **flags):
+    return ints_(h, count, call=DOUBLES, **flags)
+
+
+def reals_(h=0, count=4, **flags):
+    return ints_(h, count, call=REALS, **flags)
+
+
+def int64s_(h=0, count=4, **flags):
+    return ints_(h, count, call=INT64S, **flags)
+
+
 def seed(content, *calls, blanks_short_of_block=0, mark=NO_MARK, widened=False):
     """With blanks_short_of_block = k (1 to 16), the file starts with 65536 - k blanks;
     otherwise `mark` comes first, and with `widened` each byte of the content
@@ -219,6 +243,24 @@ SEEDS = {
     "encoding_aliases": seed(b"\xe9 7\n", named(ALIAS_LATIN1), line(0), named(ALIAS_UTF8), line(1),
                              named(BEYOND_BMP_BETWEEN), int_(2), named(LONE_HIGH), message(),
                              named(LONE_LOW), message(), named(ALIAS_UTF16BE), line(3)),
+    # The array calls: to the end with and without a final line feed, a bad
+    # token inside a block, a read error inside one, their arguments.
+    "arrays_to_the_end": seed(b"1 22 333 4444 55555 x 7\n8 9", open_(), ints_(0, 3), message(),
+                              ints_(0, 5), message(), ints_(0, 200), message(), ints_(0, 1), message(),
+                              open_(), doubles_(1, 9), message(), doubles_(1, 9), message()),
+    "arrays_read_error": seed(b"1 2 3 \xff 5", open_(), ints_(0, 8), message(), ints_(0, 8), message(),
+                              int_(0), message()),
+    "arrays_arguments": seed(b"12 34\n", open_(), ints_(0, 0), ints_(0, -1), message(),
+                             ints_(0, 2, null_values=True), message(), ints_(0, 2, null_stored=True), message(),
+                             ints_(0, 0, null_values=True, null_stored=True), message(), ints_(5, 2), message(),
+                             open_(), close(1), doubles_(1, 2), message(), doubles_(MIN_HANDLE, -8), message(),
+                             doubles_(0, 2), message()),
+    "arrays_signed": seed(b"-1.5e-3 +2 - 3 1e+ 4 -9223372036854775809 5 nan\n", open_(), reals_(0, 3), message(),
+                          reals_(0, 9), message(), open_(), int64s_(1, 9), message(), int64s_(1, 9), message(),
+                          int64s_(1, 9), message(), reals_(5, 1), message(), int64s_(0, -2), message(),
+                          int64s_(0, 1, null_stored=True), message()),
+    "arrays_across_the_block": seed(b"123456789 9.5e1 77 3.25\n", open_(), ints_(0, 2), doubles_(0, 3),
+                                    message(), blanks_short_of_block=6),
 }
 
 

@@ -711,4 +711,64 @@ int32_t referenceLibrary::getEndOfData(int32_t handle, int32_t* atEnd)
     return 1;
 }
 
+template <typename Value, typename Single>
+int32_t referenceLibrary::readArray(const wchar_t* name, int32_t handle, Value* values, int32_t count, int32_t* stored,
+                                    Single single)
+{
+    // Nothing is read unless the handle, both pointers and the count allow
+    // it; *stored is 0 then, where there is one.
+    if (stored != nullptr) {
+        *stored = 0;
+    }
+    if (check(handle, name) == nullptr) {
+        return 0;
+    }
+    const std::wstring call(name);
+    if (values == nullptr) {
+        record(call + L"(): values is NULL");
+        return 0;
+    }
+    if (stored == nullptr) {
+        record(call + L"(): stored is NULL");
+        return 0;
+    }
+    if (count < 0) {
+        record(call + L"(): Negative count " + number(count));
+        return 0;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        Value value{};
+        if (single(handle, &value) == 0) {
+            return 0;
+        }
+        values[i] = value;
+        *stored = i + 1;
+    }
+    return 1;
+}
+
+int32_t referenceLibrary::getInts(int32_t handle, int32_t* values, int32_t count, int32_t* stored)
+{
+    return readArray(L"getInts", handle, values, count, stored,
+                     [this](int32_t h, int32_t* value) { return getInt(h, value); });
+}
+
+int32_t referenceLibrary::getDoubles(int32_t handle, double* values, int32_t count, int32_t* stored)
+{
+    return readArray(L"getDoubles", handle, values, count, stored,
+                     [this](int32_t h, double* value) { return getDouble(h, value); });
+}
+
+int32_t referenceLibrary::getReals(int32_t handle, double* values, int32_t count, int32_t* stored)
+{
+    return readArray(L"getReals", handle, values, count, stored,
+                     [this](int32_t h, double* value) { return getReal(h, value); });
+}
+
+int32_t referenceLibrary::getInt64s(int32_t handle, int64_t* values, int32_t count, int32_t* stored)
+{
+    return readArray(L"getInt64s", handle, values, count, stored,
+                     [this](int32_t h, int64_t* value) { return getInt64(h, value); });
+}
+
 } // namespace tokenfile::model

@@ -50,6 +50,12 @@ public:
     int32_t getInt64(int32_t handle, int64_t* value);
     int32_t getPosition(int32_t handle, int64_t* line, int64_t* column);
     int32_t getEndOfData(int32_t handle, int32_t* atEnd);
+    // The array calls: `count` single reads in a row, stopping at the first
+    // that fails.
+    int32_t getInts(int32_t handle, int32_t* values, int32_t count, int32_t* stored);
+    int32_t getDoubles(int32_t handle, double* values, int32_t count, int32_t* stored);
+    int32_t getReals(int32_t handle, double* values, int32_t count, int32_t* stored);
+    int32_t getInt64s(int32_t handle, int64_t* values, int32_t count, int32_t* stored);
 
     // The UTF-8 calls. The model takes names as the wide text that the
     // library shows them by, as for the wide open; `taken` receives the
@@ -88,6 +94,9 @@ private:
     std::optional<std::optional<char32_t>> skipSpace(reader& r);
     reader* check(int32_t handle, const wchar_t* operation);
     void record(std::wstring text);
+    template <typename Value, typename Single>
+    int32_t readArray(const wchar_t* name, int32_t handle, Value* values, int32_t count, int32_t* stored,
+                      Single single);
 
     // By encoding, in the order of its values.
     std::vector<decodedText> m_Texts;

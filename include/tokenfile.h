@@ -6,7 +6,9 @@
  * integer handle; through it the host reads whole lines, decimal integers
  * (32-bit unsigned, or 64-bit signed) or real numbers (unsigned, or as
  * strtod reads them), one call per item, asks where it stands, and closes
- * the handle when done.
+ * the handle when done. The array calls (getInts, getDoubles, getReals,
+ * getInt64s) read many numbers in one call, exactly as that many single
+ * calls would.
  *
  * Common rules:
  *  - Every call returns 1 on success and 0 on failure.
@@ -406,6 +408,82 @@ TOKENFILE_API int32_t TOKENFILE_CALL getPosition(int32_t handle, int64_t *line, 
  * and writes nothing.
  */
 TOKENFILE_API int32_t TOKENFILE_CALL getEndOfData(int32_t handle, int32_t *atEnd);
+
+/*
+ * Reads up to `count` integers into `values[0]` onwards, exactly as `count`
+ * calls of getInt() in a row would, stopping at the first that fails: the
+ * same whitespace, token rules, saturation and end of the file. One call
+ * fills a whole array, so a host that pays much for each call (Python's
+ * ctypes, .NET, VBA) pays it once. Since 1.2.0.
+ *
+ * Always writes `*stored` (when `stored` is not null): the number of values
+ * stored, in `values[0]` to `values[*stored - 1]`. Nothing is written past
+ * them, not even the 0 that a failing getInt() sets.
+ *
+ * Returns 1 when all `count` values were read; a `count` of 0 reads nothing
+ * and returns 1. Returns 0 with `*stored` below `count` when a read failed:
+ * the message, the position and the end-of-file state are then exactly what
+ * that failing getInt() would have left ("Digit expected\n" for a token that
+ * is no number and for the first read at the end, "error reading file" once
+ * the end or a read error has been met), so a host tells the end of its
+ * numbers from a bad token as it does after getInt(). Returns 0 with
+ * `*stored` set to 0, having read nothing, and records
+ *   "getInts(): Handle out of range. <handle>"
+ *   "getInts(): Invalid handle <handle>"
+ *   "getInts(): values is NULL"
+ *   "getInts(): stored is NULL"   (nothing stored, `*stored` not written)
+ *   "getInts(): Negative count <count>"
+ * The checks run in that order and the first that fails is recorded.
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getInts(int32_t handle, int32_t *values, int32_t count, int32_t *stored);
+
+/*
+ * Reads up to `count` real numbers into `values[0]` onwards, exactly as
+ * `count` calls of getDouble() in a row would: as getInts() does for
+ * getInt(), with getDouble()'s messages for a failed read ("Digit or '.'
+ * expected\n", "error reading file"). Since 1.2.0.
+ *
+ * Returns 1 or 0 and writes `*stored` as getInts() does; having read
+ * nothing, returns 0 with `*stored` set to 0 and records
+ *   "getDoubles(): Handle out of range. <handle>"
+ *   "getDoubles(): Invalid handle <handle>"
+ *   "getDoubles(): values is NULL"
+ *   "getDoubles(): stored is NULL"   (`*stored` not written)
+ *   "getDoubles(): Negative count <count>"
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getDoubles(int32_t handle, double *values, int32_t count, int32_t *stored);
+
+/*
+ * Reads up to `count` real numbers into `values[0]` onwards, exactly as
+ * `count` calls of getReal() in a row would: as getInts() does for
+ * getInt(), with getReal()'s messages for a failed read (a token that
+ * cannot start, a malformed token, "error reading file"). Since 1.2.0.
+ *
+ * Returns 1 or 0 and writes `*stored` as getInts() does; having read
+ * nothing, returns 0 with `*stored` set to 0 and records
+ *   "getReals(): Handle out of range. <handle>"
+ *   "getReals(): Invalid handle <handle>"
+ *   "getReals(): values is NULL"
+ *   "getReals(): stored is NULL"   (`*stored` not written)
+ *   "getReals(): Negative count <count>"
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getReals(int32_t handle, double *values, int32_t count, int32_t *stored);
+
+/*
+ * Reads up to `count` signed 64-bit integers into `values[0]` onwards,
+ * exactly as `count` calls of getInt64() in a row would: as getInts() does
+ * for getInt(), with getInt64()'s messages for a failed read ("Number out
+ * of 64-bit range\n" among them). Since 1.2.0.
+ *
+ * Returns 1 or 0 and writes `*stored` as getInts() does; having read
+ * nothing, returns 0 with `*stored` set to 0 and records
+ *   "getInt64s(): Handle out of range. <handle>"
+ *   "getInt64s(): Invalid handle <handle>"
+ *   "getInt64s(): values is NULL"
+ *   "getInt64s(): stored is NULL"   (`*stored` not written)
+ *   "getInt64s(): Negative count <count>"
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getInt64s(int32_t handle, int64_t *values, int32_t count, int32_t *stored);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@ TOKENFILE_LIBRARY names; without the variable, against the library bundled in
 an installed package. Run from python/:
 TOKENFILE_LIBRARY=../build/src/libtokenfile.so python3 -m unittest -v"""
 
+import array
 import ctypes
 import ctypes.util
 import errno
@@ -935,6 +936,179 @@ class CtrlC(ScratchFiles):
                     self.interrupted(lambda: read(f))
                     go.set()
                     self.assertEqual([read(f) for _ in after], after)
+
+
+def _has_end_of_data():
+    try:
+        return hasattr(ctypes.CDLL(tokenfile.load_library().path), "getEndOfData")
+    except OSError:
+        return False
+
+
+needs_end_of_data = unittest.skipUnless(
+    _has_end_of_data(), "the library has no getEndOfData, by which a stop at a token that is no number "
+    "followed by more is told from the end")
+
+
+class ArrayReads(ScratchFiles):
+    """read_ints() and the like: what the single reads give, in one call of
+    the library per block."""
+
+    kinds = {"ints": ("read_ints", "read_int", "readinto_ints", "i", "Digit expected\n"),
+             "floats": ("read_floats", "read_float", "readinto_floats", "d", "Digit or '.' expected\n"),
+             "reals": ("read_reals", "read_real", "readinto_reals", "d", "Digit, sign or '.' expected\n"),
+             "int64s": ("read_int64s", "read_int64", "readinto_int64s", "q", "Digit or sign expected\n")}
+
+    def singles(self, path, kind, count=None):
+        """The values that single reads give, up to the first failure or
+        ``count``, and that failure."""
+        read = getattr(tokenfile.TokenFile, self.kinds[kind][1])
+        values = []
+        with tokenfile.open(path) as f:
+            while count is None or len(values) < count:
+                try:
+                    values.append(read(f))
+                except tokenfile.NumberError as error:
+                    return values, error
+        return values, None
+
+    def test_to_the_end_gives_every_number_that_single_reads_give(self):
+        numbers = "".join("%d%s" % ((n * 2654435761) % 2**31, "\n" if n % 8 == 7 else " ") for n in range(150000))
+        cases = {
+            "a line feed at the end": "1 22 333\n4444 55555\n",
+            "no line feed at the end": "1 22 333\n4444 55555",
+            "an empty file": "",
+            "only whitespace": " \n\t ",
+            "numbers past the first block of the module and of the stream": numbers,
+            "reals": "3.25 .5 7. 1e5 1.5.3 1e999\n",
+        }
+        for name, text in cases.items():
+            path = self.write("numbers.txt", text)
+            for kind, (method, _, _, code, _) in self.kinds.items():
+                if name == "reals" and kind in ("ints", "int64s"):
+                    continue  # ".5" is no integer
+                with self.subTest(name, kind=kind):
+                    expected, _ = self.singles(path, kind)
+                    with tokenfile.open(path) as f:
+                        values = getattr(f, method)()
+                        self.assertEqual((values.typecode, values.tolist()), (code, expected))
+                        self.assertEqual(getattr(f, method)().tolist(), [], "the end stays the end")
+
+    @staticmethod
+    def read_on(f, read):
+        """What single reads give from where ``f`` stands, up to a failure."""
+        values = []
+        while True:
+            try:
+                values.append(read(f))
+            except tokenfile.NumberError:
+                return values
+
+    @needs_end_of_data
+    def test_a_token_that_is_no_number_raises_with_the_values_before_it(self):
+        # The bad token first, inside and last, before and after the
+        # module's first block; single reads go on after it in both files.
+        many = " ".join(str(n) for n in range(70000))
+        cases = {"first": "x 1 2\n", "inside": "1 2 x 3\n", "last": "1 2 x", "last before a line feed": "1 2 x\n",
+                 "a second separator": "1,,2\n", "past the first block": many + " x 5\n"}
+        for name, text in cases.items():
+            path = self.write("bad.txt", text)
+            for kind, (method, single, _, _, message) in self.kinds.items():
+                read = getattr(tokenfile.TokenFile, single)
+                with self.subTest(name, kind=kind):
+                    with tokenfile.open(path) as f:
+                        expected = self.read_on(f, read)
+                        after = self.read_on(f, read)
+                    with tokenfile.open(path) as f:
+                        with self.assertRaises(tokenfile.NumberError) as caught:
+                            getattr(f, method)()
+                        error = caught.exception
+                        self.assertNotIsInstance(error, tokenfile.EndOfData)
+                        self.assertEqual((error.message, error.values.tolist()), (message, expected))
+                        self.assertEqual(self.read_on(f, read), after)
+
+    @needs_end_of_data
+    def test_signed_reads_raise_as_the_single_read_of_the_token_that_stopped_them(self):
+        # The message, the values before it and the position, as the single
+        # reads give them; a malformed token may meet the end as the
+        # character after it.
+        cases = [("int64s", "-5 +7 - 3\n"), ("int64s", "1 99999999999999999999 2"), ("int64s", "1 2 -"),
+                 ("reals", "-1.5e-3 +.5 1e+ 2\n"), ("reals", "-inf 2 -"), ("reals", "1 x 2\n")]
+        for kind, text in cases:
+            method, single, _, _, _ = self.kinds[kind]
+            path = self.write("signed.txt", text)
+            with self.subTest(text=text):
+                with tokenfile.open(path) as f:
+                    read = getattr(f, single)
+                    values = []
+                    with self.assertRaises(tokenfile.NumberError) as caught:
+                        while True:
+                            values.append(read())
+                    expected = caught.exception
+                with tokenfile.open(path) as f:
+                    with self.assertRaises(tokenfile.NumberError) as caught:
+                        getattr(f, method)()
+                error = caught.exception
+                self.assertNotIsInstance(error, tokenfile.EndOfData)
+                self.assertEqual((error.message, error.values.tolist(), error.position, str(error)),
+                                 (expected.message, values, (expected.line, expected.column), str(expected)))
+
+    def test_a_count_reads_that_many_and_the_end_before_them_raises_end_of_data(self):
+        path = self.write("count.txt", "1 2 3 4 5\nrest\n")
+        for kind, (method, _, _, code, _) in self.kinds.items():
+            with self.subTest(kind=kind):
+                with tokenfile.open(path) as f:
+                    self.assertEqual(getattr(f, method)(0).tolist(), [])
+                    self.assertEqual(getattr(f, method)(2).tolist(), [1, 2])
+                    self.assertEqual(getattr(f, method)(3).tolist(), [3, 4, 5])
+                    self.assertEqual(f.read_line(), "rest\n", "the position is shared with the line reads")
+                with tokenfile.open(self.write("short.txt", "1 2 3 4 5\n")) as f:
+                    with self.assertRaises(tokenfile.EndOfData) as caught:
+                        getattr(f, method)(9)
+                    self.assertEqual(caught.exception.values.tolist(), [1, 2, 3, 4, 5])
+                    with self.assertRaises(ValueError):
+                        getattr(f, method)(-1)
+                f.close()
+                with self.assertRaises(ValueError):
+                    getattr(f, method)()
+
+    def test_readinto_fills_any_writable_buffer_of_the_item_type(self):
+        path = self.write("into.txt", "1 2 3 4 5\n")
+        for kind, (_, _, method, code, _) in self.kinds.items():
+            with self.subTest(kind=kind):
+                with tokenfile.open(path) as f:
+                    into = getattr(f, method)
+                    first = array.array(code, [9] * 2)
+                    self.assertEqual(into(first), 2)
+                    rest = array.array(code, [9] * 5)
+                    self.assertEqual(into(memoryview(rest)[1:]), 3, "fewer at the end of the numbers")
+                    self.assertEqual((first.tolist(), rest.tolist()), ([1, 2], [9, 3, 4, 5, 9]))
+                    self.assertEqual(into(array.array(code)), 0)
+                with tokenfile.open(path) as f:
+                    into = getattr(f, method)
+                    other = "d" if code == "i" else "i"
+                    refused = {"another item type": (array.array(other, [0]), TypeError),
+                               "a short item type": (array.array("h", [0]), TypeError),
+                               "a read-only buffer": (bytes(8), TypeError),
+                               "a buffer with gaps": (memoryview(array.array(code, [0] * 4))[::2], ValueError)}
+                    for name, (buffer, exception) in refused.items():
+                        with self.assertRaises(exception, msg=name):
+                            into(buffer)
+                    self.assertEqual(getattr(f, self.kinds[kind][1])(), 1, "a refused buffer reads nothing")
+
+    def test_readinto_fills_numpy_arrays_where_numpy_is_installed(self):
+        try:
+            import numpy
+        except ImportError:
+            self.skipTest("numpy is not installed")
+        path = self.write("numpy.txt", "7 8 9\n")
+        for kind, dtype in {"ints": numpy.int32, "floats": numpy.float64, "reals": numpy.float64,
+                            "int64s": numpy.int64}.items():
+            with self.subTest(kind=kind):
+                with tokenfile.open(path) as f:
+                    values = numpy.zeros((2, 2), dtype=dtype)
+                    self.assertEqual(getattr(f, self.kinds[kind][2])(values), 3)
+                    self.assertEqual(values.tolist(), [[7, 8], [9, 0]])
 
 
 if __name__ == "__main__":

@@ -7,7 +7,10 @@ import builtins
 import errno
 import os
 import sys
-from typing import Dict, Optional, Type
+from typing import TYPE_CHECKING, Any, Dict, Optional, Tuple, Type
+
+if TYPE_CHECKING:
+    import array
 
 
 class TokenFileError(Exception):
@@ -68,10 +71,17 @@ class NumberError(TokenFileError, ValueError):
     malformed token too, and give ``line`` and ``column``, where the reading
     stands after the token it consumed (from 1), also at the front of
     str(): "line 12, column 7: Digit expected after sign"; elsewhere they
-    are None."""
+    are None.
+
+    From the array reads (read_ints() and the like), ``values`` holds the
+    values read before it, as an array.array, and ``position`` where the
+    reading stands after the token that stopped it, (line, column), or
+    None where the library does not tell; both None otherwise."""
 
     line: Optional[int]
     column: Optional[int]
+    values: "Optional[array.array[Any]]" = None
+    position: Optional[Tuple[int, int]] = None
 
     def __init__(self, message: str, line: Optional[int] = None, column: Optional[int] = None) -> None:
         super().__init__(message)

@@ -3,17 +3,19 @@ a lock of its own, and open()."""
 
 from __future__ import annotations
 
+import array
 import codecs
 import ctypes
 import errno
+import operator
 import os
 import sys
 import threading
 import warnings
-from typing import TYPE_CHECKING, Iterator, List, Optional, Tuple, Union
+from typing import TYPE_CHECKING, Any, Iterator, List, Optional, Tuple, Union
 
 from ._errors import EncodingError, EndOfData, NumberError, TokenFileError, _open_error, _system_code
-from ._loader import Library, load_library, lock
+from ._loader import Library, _ArrayCalls, load_library, lock
 
 if TYPE_CHECKING:
     from ._loader import LibraryPath
@@ -157,6 +159,38 @@ def _close_failure(library: Library, handle: int) -> str:
     out (so it is in range): it was closed behind the module's back."""
     already = "File %d already closed" % handle
     return _checked_message(library, (already, "File %d does not exist" % handle), already)
+
+
+# The array reads: values a call when reading to the end of the numbers, and
+# the most that one call of the library takes.
+_ARRAY_BLOCK = 65536
+_ARRAY_CALL_LIMIT = 2**31 - 1
+# What the single reader records where no number starts, by kind; and for
+# the signed readers the other messages of a token that is no number,
+# which the message then tells apart.
+_NO_NUMBER = {"ints": _DIGIT_EXPECTED, "floats": _DIGIT_OR_POINT_EXPECTED, "reals": _REAL_EXPECTED,
+              "int64s": _INT64_EXPECTED}
+_MALFORMED = {"reals": _MALFORMED_REAL, "int64s": _MALFORMED_INT64}
+# A buffer's item format, its byte order taken off: the signed integer
+# codes (their size decides) and the double.
+_SIGNED_CODES = "bhilqn"
+_FOREIGN_ORDER = "<" if sys.byteorder == "big" else ">!"
+
+
+def _item_code(view: memoryview) -> Optional[str]:
+    """The array module's code of what `view` holds, if it is one that the
+    array reads fill: 'i' (32-bit signed), 'q' (64-bit signed) or 'd'
+    (double), in the machine's byte order; else None."""
+    form = view.format
+    if form[:1] in "@=<>!":
+        if form[0] in _FOREIGN_ORDER:
+            return None
+        form = form[1:]
+    if form in tuple(_SIGNED_CODES):
+        return {4: "i", 8: "q"}.get(view.itemsize)
+    if form == "d" and view.itemsize == 8:
+        return "d"
+    return None
 
 
 def _closed() -> ValueError:
@@ -477,6 +511,193 @@ class TokenFile:
         answer = ctypes.c_int32(0)
         self._library.raw.getEndOfData(handle, ctypes.byref(answer))
         return answer.value == 1
+
+    def read_ints(self, count: Optional[int] = None) -> "array.array[int]":
+        """Reads ``count`` integers as that many read_int() calls would, in
+        one call of the library (getInts), into an array.array of type 'i';
+        without a count, every integer up to the end of the numbers: the end
+        of the file, or a read error, after only whitespace. A token that is
+        no number raises NumberError ("Digit expected\\n") with the values
+        read before it in ``values`` and where the reading stands after it
+        in ``position``; with a count, the end before ``count`` integers
+        raises EndOfData, with ``values`` as well."""
+        with self._lock: return self._read_array("ints", count)  # noqa: E701  # on one line: see _LOCKED
+
+    def read_floats(self, count: Optional[int] = None) -> "array.array[float]":
+        """As read_ints(), for real numbers as read_float() reads them
+        (getDoubles), into an array.array of type 'd'; a token that is no
+        number raises NumberError ("Digit or '.' expected\\n")."""
+        with self._lock: return self._read_array("floats", count)  # noqa: E701  # on one line: see _LOCKED
+
+    def readinto_ints(self, buffer: Any) -> int:
+        """Fills ``buffer``, any writable contiguous buffer of 32-bit signed
+        integers (an array.array('i'), a memoryview, a numpy int32 array),
+        with the next integers, as read_ints(len) would, and returns how
+        many were stored: fewer than its length at the end of the numbers.
+        A token that is no number raises NumberError, with ``values`` and
+        ``position``; the values before it are in the buffer too."""
+        with self._lock: return self._readinto("ints", buffer)  # noqa: E701  # on one line: see _LOCKED
+
+    def readinto_floats(self, buffer: Any) -> int:
+        """As readinto_ints(), with doubles (array.array('d'), numpy
+        float64)."""
+        with self._lock: return self._readinto("floats", buffer)  # noqa: E701  # on one line: see _LOCKED
+
+    def read_reals(self, count: Optional[int] = None) -> "array.array[float]":
+        """As read_ints(), for real numbers as read_real() reads them, signed
+        (getReals), into an array.array of type 'd'. A token that is no
+        number, or a malformed one, raises NumberError with read_real()'s
+        message, ``values`` and ``position``."""
+        with self._lock: return self._read_array("reals", count)  # noqa: E701  # on one line: see _LOCKED
+
+    def read_int64s(self, count: Optional[int] = None) -> "array.array[int]":
+        """As read_ints(), for signed 64-bit integers as read_int64() reads
+        them (getInt64s), into an array.array of type 'q'. A token that is no
+        number, a sign alone or a value beyond the range raises NumberError
+        with read_int64()'s message, ``values`` and ``position``."""
+        with self._lock: return self._read_array("int64s", count)  # noqa: E701  # on one line: see _LOCKED
+
+    def readinto_reals(self, buffer: Any) -> int:
+        """As readinto_ints(), with signed reals into doubles."""
+        with self._lock: return self._readinto("reals", buffer)  # noqa: E701  # on one line: see _LOCKED
+
+    def readinto_int64s(self, buffer: Any) -> int:
+        """As readinto_ints(), with 64-bit signed integers (array.array('q'),
+        numpy int64)."""
+        with self._lock: return self._readinto("int64s", buffer)  # noqa: E701  # on one line: see _LOCKED
+
+    def _array_calls(self, kind: str) -> _ArrayCalls:
+        calls = self._library._array_calls.get(kind)
+        if calls is None:
+            raise TokenFileError("the library (before 1.2.0) has no array reads")
+        return calls
+
+    def _read_array(self, kind: str, count: Optional[int]) -> "array.array[Any]":
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        calls = self._array_calls(kind)
+        if count is not None:
+            count = operator.index(count)
+            if count < 0:
+                raise ValueError("count must not be negative")
+            values = array.array(calls.code, bytes(count * array.array(calls.code).itemsize))
+            stored = self._fill(calls, handle, values.buffer_info()[0], count)
+            if stored < count:
+                del values[stored:]
+                self._stopped(kind, calls, handle, values, True)
+            return values
+        # To the end: a block at a time, straight into the array, its
+        # unfilled tail cut off at the end.
+        values = array.array(calls.code)
+        block = bytes(_ARRAY_BLOCK * values.itemsize)
+        while True:
+            start = len(values)
+            values.frombytes(block)
+            stored = self._fill(calls, handle, values.buffer_info()[0] + start * values.itemsize, _ARRAY_BLOCK)
+            if stored < _ARRAY_BLOCK:
+                del values[start + stored:]
+                self._stopped(kind, calls, handle, values, False)
+                return values
+
+    def _readinto(self, kind: str, buffer: Any) -> int:
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        calls = self._array_calls(kind)
+        with memoryview(buffer) as view:
+            if view.readonly:
+                raise TypeError("readinto_%s() needs a writable buffer" % kind)
+            if not view.c_contiguous:
+                raise ValueError("readinto_%s() needs a contiguous buffer" % kind)
+            if _item_code(view) != calls.code:
+                raise TypeError("readinto_%s() needs a buffer of array type %r, not of format %r"
+                                % (kind, calls.code, view.format))
+            count = view.nbytes // view.itemsize
+            if count == 0:
+                return 0
+            with view.cast("B") as octets:
+                memory = (ctypes.c_char * view.nbytes).from_buffer(octets)
+                try:
+                    stored = self._fill(calls, handle, ctypes.addressof(memory), count)
+                finally:
+                    del memory
+                if stored < count:
+                    values = array.array(calls.code, octets[:stored * view.itemsize].tobytes())
+                    self._stopped(kind, calls, handle, values, False)
+            return stored
+
+    def _fill(self, calls: _ArrayCalls, handle: int, address: int, count: int) -> int:
+        """``count`` values into memory at ``address``, in as few calls as
+        the library's count allows; how many were stored."""
+        stored = ctypes.c_int32(0)
+        done = 0
+        while done < count:
+            piece = min(count - done, _ARRAY_CALL_LIMIT)
+            calls.array(handle, ctypes.c_void_p(address), piece, ctypes.byref(stored))
+            done += stored.value
+            if stored.value < piece:
+                break
+            address += piece * ctypes.sizeof(calls.value)
+        return done
+
+    def _stopped(self, kind: str, calls: _ArrayCalls, handle: int, values: "array.array[Any]",
+                 counted: bool) -> None:
+        """An array read stopped short, after ``values``: returns at the end
+        of the numbers, unless a count was asked for (``counted``), which
+        raises EndOfData; raises NumberError at a token that is no number."""
+        # The signed readers' failures differ by message, which is fetched
+        # before the look at the file records another, and checked against
+        # what the call can record, for another thread may have replaced it.
+        # A malformed token may have met the end as the character after it,
+        # so its message alone tells.
+        message = _NO_NUMBER[kind]
+        if kind in _MALFORMED:
+            message = _checked_message(self._library, (message,) + _MALFORMED[kind] + (_READ_ERROR,), message)
+        if message not in _MALFORMED.get(kind, ()) and self._at_end_of_numbers(calls, handle):
+            if not counted:
+                return
+            error: NumberError = EndOfData(_READ_ERROR)
+        else:
+            if message == _READ_ERROR:
+                message = _NO_NUMBER[kind]
+            position = self._where_stopped(calls, handle)
+            error = NumberError(message, *(position or (None, None)))
+            error.position = position
+        error.values = values
+        raise error
+
+    def _at_end_of_numbers(self, calls: _ArrayCalls, handle: int) -> bool:
+        """Why the array call that just stopped short stopped: the end of
+        the file or a read error (True), or a token that is no number. The
+        message, process-wide, may be another thread's by now, so the file
+        tells. Where something other than whitespace is left, that token
+        stopped the reading. Where nothing is (or the reading has ended), a
+        single read decides, taking nothing: after the end it fails leaving
+        its value untouched, and after a last token that was no number it
+        fails on the end with 0."""
+        if calls.end_of_data is not None:
+            at_end = ctypes.c_int32(1)
+            calls.end_of_data(handle, ctypes.byref(at_end))
+            if not at_end.value:
+                return False
+        # Without getEndOfData (a library built without it) the single read
+        # alone decides, and after a token that is no number followed by a
+        # number it takes that number.
+        probe = calls.value(_UNTOUCHED_INT)
+        if calls.single(handle, ctypes.byref(probe)):
+            return False
+        return probe.value == _UNTOUCHED_INT
+
+    def _where_stopped(self, calls: _ArrayCalls, handle: int) -> Optional[Tuple[int, int]]:
+        """Where the reading stands (line, column), where the library tells."""
+        if calls.position is None:
+            return None
+        line = ctypes.c_int64(0)
+        column = ctypes.c_int64(0)
+        if not calls.position(handle, ctypes.byref(line), ctypes.byref(column)):
+            return None
+        return line.value, column.value
 
     def close(self) -> None:
         """Closes the handle; closing again does nothing."""

@@ -8,6 +8,7 @@
 #include "messages/messages.h"
 #include "messages/trace.h"
 #include "platform/file_access.h"
+#include "readers/value_array.h"
 
 using namespace tokenfile;
 
@@ -164,6 +165,74 @@ template <int32_t (fileInfo::*read)(char*, int32_t) noexcept = &fileInfo::getLin
     return readEndOfData(handle, atEnd);
 }
 
+// What an array call's messages and trace line name it by.
+struct arrayCall {
+    const wchar_t* name;
+    const wchar_t* outOfRange;
+    const wchar_t* invalid;
+};
+
+inline constexpr arrayCall getIntsCall{L"getInts", messages::getIntsOutOfRange, messages::getIntsInvalid};
+inline constexpr arrayCall getDoublesCall{L"getDoubles", messages::getDoublesOutOfRange, messages::getDoublesInvalid};
+inline constexpr arrayCall getRealsCall{L"getReals", messages::getRealsOutOfRange, messages::getRealsInvalid};
+inline constexpr arrayCall getInt64sCall{L"getInt64s", messages::getInt64sOutOfRange, messages::getInt64sInvalid};
+
+// An array call whose arguments do not allow a read: nothing read, `*stored`
+// set to 0 where there is one, and the first fault recorded.
+[[gnu::noinline, gnu::cold]] int32_t refuseArray(const arrayCall& call, int32_t handle, bool noRecord,
+                                                 const void* values, int32_t count, int32_t* stored) noexcept
+{
+    if (stored != nullptr) {
+        *stored = 0;
+    }
+    if (noRecord) {
+        return rejectHandle(handle, call.outOfRange, call.invalid);
+    }
+    if (values == nullptr) {
+        reportError(messages::nullValues, call.name);
+    } else if (stored == nullptr) {
+        reportError(messages::nullStored, call.name);
+    } else {
+        reportError(messages::negativeCount, call.name, count);
+    }
+    return 0;
+}
+
+// The array calls' work after the trace switch: the checks, then the single
+// reader `read` again and again, in line (see value_array.h).
+template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
+[[gnu::always_inline]] inline int32_t fillArray(const arrayCall& call, int32_t handle, Value* values, int32_t count,
+                                                int32_t* stored) noexcept
+{
+    fileInfo* record = findRecord(handle);
+    if (record == nullptr || values == nullptr || stored == nullptr || count < 0) [[unlikely]] {
+        return refuseArray(call, handle, record == nullptr, values, count, stored);
+    }
+    return readValues<Value, read>(*record, values, count, stored);
+}
+
+// The traced array call: its one line comes after the reads, with what they
+// stored (a failing read's error line before it).
+template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
+[[gnu::noinline, gnu::cold]] int32_t tracedFillArray(const arrayCall& call, int32_t handle, Value* values,
+                                                     int32_t count, int32_t* stored) noexcept
+{
+    const int32_t result = fillArray<Value, read>(call, handle, values, count, stored);
+    traceMessage(traceFormats::arrayCallDone, call.name, handle, count, stored != nullptr ? *stored : 0);
+    return result;
+}
+
+// One array call: `count` calls of the single reader `read` in a row.
+template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
+[[gnu::always_inline]] inline int32_t readArray(const arrayCall& call, int32_t handle, Value* values, int32_t count,
+                                                int32_t* stored) noexcept
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedFillArray<Value, read>(call, handle, values, count, stored);
+    }
+    return fillArray<Value, read>(call, handle, values, count, stored);
+}
+
 } // namespace
 
 extern "C" {
@@ -277,6 +346,32 @@ TOKENFILE_API int32_t TOKENFILE_CALL getEndOfData(int32_t handle, int32_t* atEnd
         return tracedGetEndOfData(handle, atEnd);
     }
     return readEndOfData(handle, atEnd);
+}
+
+// The array calls, each a single reader in a loop. getInts is flattened as
+// getInt is, so that the reader's usual path lies inline in the loop;
+// getDoubles calls its reader as getDouble's export does.
+[[gnu::flatten]] TOKENFILE_API int32_t TOKENFILE_CALL getInts(int32_t handle, int32_t* values, int32_t count,
+                                                              int32_t* stored)
+{
+    return readArray<int32_t, &fileInfo::getInt>(getIntsCall, handle, values, count, stored);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getDoubles(int32_t handle, double* values, int32_t count, int32_t* stored)
+{
+    return readArray<double, &fileInfo::getDouble>(getDoublesCall, handle, values, count, stored);
+}
+
+// The signed readers' array calls, their readers called as their exports
+// call them.
+TOKENFILE_API int32_t TOKENFILE_CALL getReals(int32_t handle, double* values, int32_t count, int32_t* stored)
+{
+    return readArray<double, &fileInfo::getReal>(getRealsCall, handle, values, count, stored);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getInt64s(int32_t handle, int64_t* values, int32_t count, int32_t* stored)
+{
+    return readArray<int64_t, &fileInfo::getInt64>(getInt64sCall, handle, values, count, stored);
 }
 
 } // extern "C"

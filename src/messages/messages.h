@@ -41,4 +41,18 @@ inline constexpr const wchar_t* exponentDigitExpected = L"Digit expected in expo
 inline constexpr const wchar_t* numberWordExpected = L"\"inf\", \"infinity\" or \"nan\" expected\n";
 inline constexpr const wchar_t* int64OutOfRange = L"Number out of 64-bit range\n";
 
+// The array calls: the handle's messages name the call; the arguments'
+// take the call's name as their first argument.
+inline constexpr const wchar_t* getIntsOutOfRange = L"getInts(): Handle out of range. %d";
+inline constexpr const wchar_t* getIntsInvalid = L"getInts(): Invalid handle %d";
+inline constexpr const wchar_t* getDoublesOutOfRange = L"getDoubles(): Handle out of range. %d";
+inline constexpr const wchar_t* getDoublesInvalid = L"getDoubles(): Invalid handle %d";
+inline constexpr const wchar_t* nullValues = L"%ls(): values is NULL";
+inline constexpr const wchar_t* nullStored = L"%ls(): stored is NULL";
+inline constexpr const wchar_t* negativeCount = L"%ls(): Negative count %d";
+inline constexpr const wchar_t* getRealsOutOfRange = L"getReals(): Handle out of range. %d";
+inline constexpr const wchar_t* getRealsInvalid = L"getReals(): Invalid handle %d";
+inline constexpr const wchar_t* getInt64sOutOfRange = L"getInt64s(): Handle out of range. %d";
+inline constexpr const wchar_t* getInt64sInvalid = L"getInt64s(): Invalid handle %d";
+
 } // namespace tokenfile::messages

@@ -15,6 +15,8 @@ inline constexpr const wchar_t* lineRead = L"read \"%ls\" from file\n";
 inline constexpr const wchar_t* getIntEntry = L"Hi, I'm getInt(%d, *)\n";
 inline constexpr const wchar_t* getDoubleEntry = L"Hi, I'm getDouble(%d, *)\n";
 inline constexpr const wchar_t* errorLine = L"  Error:\"%ls\"\n";
+// The array calls: one line a call, after it, with what it stored.
+inline constexpr const wchar_t* arrayCallDone = L"Hi, I'm %ls(%d, *, %d, *), stored %d\n";
 
 // The UTF-8 calls.
 inline constexpr const wchar_t* openUtf8Entry = L"Hi, I'm openFileHandleUtf8(%ls, %ls, *)\n";

@@ -264,6 +264,10 @@ wchar_t message[255]; // lastErrorMessage writes exactly 255 characters
 int32_t number;
 double real;
 char bytes[64];
+int32_t numbers[4];
+int64_t wideNumbers[4];
+double reals[4];
+int32_t stored;
 
 void readToTheEnd()
 {
@@ -313,6 +317,21 @@ const callCase callCases[] = {
     {"a UTF-8 open of a missing file", nullptr, [] { openFileHandleUtf8("gone.txt", nullptr, &number); },
      "Hi, I'm openFileHandleUtf8(gone.txt, , *)\n  Error:\"File \"gone.txt\" could not be opened\"\n"},
     {"lastErrorMessageUtf8 writes nothing", [] { getInt(9, &number); }, [] { lastErrorMessageUtf8(bytes, 64); }, ""},
+    // The array calls: one line each, after the reads and their error line.
+    {"getInts reading all it was asked for", nullptr, [] { getInts(0, numbers, 1, &stored); },
+     "Hi, I'm getInts(0, *, 1, *), stored 1\n"},
+    {"getInts stopping at a bad token", nullptr, [] { getInts(0, numbers, 4, &stored); },
+     "  Error:\"Digit expected\n\"\nHi, I'm getInts(0, *, 4, *), stored 1\n"},
+    {"getInts with a null stored", nullptr, [] { getInts(0, numbers, 4, nullptr); },
+     "  Error:\"getInts(): stored is NULL\"\nHi, I'm getInts(0, *, 4, *), stored 0\n"},
+    {"getDoubles with a bad handle", nullptr, [] { getDoubles(7, reals, 2, &stored); },
+     "  Error:\"getDoubles(): Handle out of range. 7\"\nHi, I'm getDoubles(7, *, 2, *), stored 0\n"},
+    {"getDoubles with a negative count", nullptr, [] { getDoubles(0, reals, -1, &stored); },
+     "  Error:\"getDoubles(): Negative count -1\"\nHi, I'm getDoubles(0, *, -1, *), stored 0\n"},
+    {"getReals reading all it was asked for", nullptr, [] { getReals(0, reals, 1, &stored); },
+     "Hi, I'm getReals(0, *, 1, *), stored 1\n"},
+    {"getInt64s stopping at a bad token", nullptr, [] { getInt64s(0, wideNumbers, 4, &stored); },
+     "  Error:\"Digit or sign expected\n\"\nHi, I'm getInt64s(0, *, 4, *), stored 1\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Calls, TraceCallPoints, ::testing::ValuesIn(callCases), nameFromWhat());
 
