@@ -143,6 +143,20 @@ fileSet makeFiles(const fs::path& dir, std::uint64_t bytes, fileChoice choice)
             out += i == 7 ? '\n' : ' ';
         }
     });
+    // Written after the others, so that they stay as they were.
+    files.signedReals = dir / "signed_reals.txt";
+    generate(files.signedReals, bytes, [&](std::string& out) {
+        std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+        std::uniform_int_distribution<int> exponent(-300, 300);
+        std::uniform_int_distribution<int> sign(0, 1);
+        char text[64];
+        for (int i = 0; i < 8; ++i) {
+            const double value = mantissa(random) * std::pow(10.0, exponent(random));
+            std::snprintf(text, sizeof text, "%.16e", sign(random) != 0 ? -value : value);
+            out += text;
+            out += i == 7 ? '\n' : ' ';
+        }
+    });
     files.integersEncoded = encode(files.integers);
     files.realsEncoded = encode(files.reals);
     files.shortLinesEncoded = encode(files.shortLines);

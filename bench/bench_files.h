@@ -19,6 +19,9 @@ struct fileSet {
     std::filesystem::path exponentReals;
     // Integers of 1 to 10 digits, each length as likely.
     std::filesystem::path mixedIntegers = {};
+    // Reals of both signs with signed exponents, as printf's "%.16e" writes
+    // them: -1.2345678901234567e-200, powers -300 to 300.
+    std::filesystem::path signedReals = {};
     encodedCopies integersEncoded = {}, realsEncoded = {}, shortLinesEncoded = {}, longLinesEncoded = {};
 };
 

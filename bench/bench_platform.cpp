@@ -9,6 +9,8 @@
 #else
 #include <dlfcn.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -148,6 +150,22 @@ std::filesystem::path selfPath()
 std::string shown(const std::filesystem::path& path)
 {
     return path.string();
+}
+
+void pinThisThread(int core)
+{
+#if defined(_WIN32)
+    if (::SetThreadAffinityMask(::GetCurrentThread(), DWORD_PTR{1} << core) == 0) {
+        std::fprintf(stderr, "cannot keep a thread on processor %d: error %lu\n", core, ::GetLastError());
+    }
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) {
+        std::fprintf(stderr, "cannot keep a thread on processor %d\n", core);
+    }
+#endif
 }
 
 } // namespace bench

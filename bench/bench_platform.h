@@ -34,6 +34,10 @@ long residentKilobytes();
 // Bytes the C library's heap has handed out and not yet taken back.
 std::size_t heapInUse();
 
+// Keeps the calling thread on processor `core`; a message on stderr when it
+// cannot.
+void pinThisThread(int core);
+
 // The running program, for starting fresh copies of it.
 std::filesystem::path selfPath();
 

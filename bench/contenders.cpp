@@ -28,6 +28,15 @@ bool lookUp(void* module, const char* name, Function& function)
     return function != nullptr;
 }
 
+// A call that a library from before it lacks: the races that need it are
+// left out.
+template <typename Function>
+bool lookUpLater(void* module, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(findSymbol(module, name));
+    return true;
+}
+
 } // namespace
 
 bool load(const std::string& path, library& api)
@@ -38,7 +47,9 @@ bool load(const std::string& path, library& api)
     }
     return lookUp(module, "openFileHandle", api.open) && lookUp(module, "closeFileHandle", api.close)
         && lookUp(module, "getLine", api.line) && lookUp(module, "getInt", api.integer)
-        && lookUp(module, "getDouble", api.real);
+        && lookUp(module, "getDouble", api.real) && lookUp(module, "getReal", api.signedReal)
+        && lookUp(module, "getInt64", api.integer64) && lookUpLater(module, "getInts", api.integers)
+        && lookUpLater(module, "getDoubles", api.reals);
 }
 
 bool loadFloor(const std::string& path, emptyCall& call)
@@ -110,6 +121,66 @@ tally oursReals(const library& api, const fs::path& path)
     }
     api.close(handle);
     return t;
+}
+
+tally oursSignedReals(const library& api, const fs::path& path)
+{
+    tally t;
+    const int32_t handle = openHandle(api, path);
+    for (double value = 0; api.signedReal(handle, &value) == 1;) {
+        ++t.items;
+        t.sum += bitsOf(value);
+    }
+    api.close(handle);
+    return t;
+}
+
+namespace {
+
+// `Value` is the array's, `call` a pointer to the array call (__stdcall on
+// 32-bit Windows).
+template <typename Value, typename Call, typename Add>
+tally readArrays(Call call, const library& api, const fs::path& path, int32_t perCall, Add add)
+{
+    tally t;
+    std::vector<Value> values(static_cast<std::size_t>(perCall));
+    const int32_t handle = openHandle(api, path);
+    for (int32_t stored = perCall; stored == perCall;) {
+        call(handle, values.data(), perCall, &stored);
+        for (int32_t i = 0; i < stored; ++i) {
+            ++t.items;
+            t.sum += add(values[static_cast<std::size_t>(i)]);
+        }
+    }
+    api.close(handle);
+    return t;
+}
+
+} // namespace
+
+// The sum as the 32-bit readers make it, so that getInt64 and getInt
+// compare on the same file.
+tally oursInt64s(const library& api, const fs::path& path)
+{
+    tally t;
+    const int32_t handle = openHandle(api, path);
+    for (int64_t value = 0; api.integer64(handle, &value) == 1;) {
+        ++t.items;
+        t.sum += static_cast<std::uint32_t>(value);
+    }
+    api.close(handle);
+    return t;
+}
+
+tally oursIntegerArrays(const library& api, const fs::path& path, int32_t perCall)
+{
+    return readArrays<int32_t>(api.integers, api, path, perCall,
+                               [](int32_t value) { return std::uint64_t{static_cast<std::uint32_t>(value)}; });
+}
+
+tally oursRealArrays(const library& api, const fs::path& path, int32_t perCall)
+{
+    return readArrays<double>(api.reals, api, path, perCall, bitsOf);
 }
 
 tally oursLines(const library& api, const fs::path& path, std::vector<wchar_t>& buffer)

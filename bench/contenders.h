@@ -20,6 +20,12 @@ struct library {
     decltype(&::getLine) line = nullptr;
     decltype(&::getInt) integer = nullptr;
     decltype(&::getDouble) real = nullptr;
+    // 1.2.0: the signed readers.
+    decltype(&::getReal) signedReal = nullptr;
+    decltype(&::getInt64) integer64 = nullptr;
+    // The array calls, where the library has them (from 1.2.0).
+    decltype(&::getInts) integers = nullptr;
+    decltype(&::getDoubles) reals = nullptr;
 };
 
 // Loads the library at `path` and finds its calls; false (and a message on
@@ -46,6 +52,12 @@ std::uint64_t bitsOf(double value);
 tally oursIntegers(const library& api, const std::filesystem::path& path);
 tally oursReals(const library& api, const std::filesystem::path& path);
 tally oursLines(const library& api, const std::filesystem::path& path, std::vector<wchar_t>& buffer);
+tally oursSignedReals(const library& api, const std::filesystem::path& path);
+tally oursInt64s(const library& api, const std::filesystem::path& path);
+// The array calls, `perCall` values a call into one array that stays in the
+// cache.
+tally oursIntegerArrays(const library& api, const std::filesystem::path& path, int32_t perCall);
+tally oursRealArrays(const library& api, const std::filesystem::path& path, int32_t perCall);
 
 tally scanIntegers(const std::filesystem::path& path);
 tally scanReals(const std::filesystem::path& path);

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
+#include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,8 +26,17 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- timing
 
+// How many values an array call is asked for, and the least speed of
+// getInts against getInt, per value.
+constexpr int32_t arrayCounts[] = {64, 4096, 65536};
+constexpr double integerArrayTarget = 1.3;
+constexpr const char* vectorStepLimitName = "limit: one read(), vector step";
+const char* const integerArrayNames[] = {"getInts, 64 a call", "getInts, 4096 a call", "getInts, 65536 a call"};
+const char* const realArrayNames[] = {"getDoubles, 64 a call", "getDoubles, 4096 a call", "getDoubles, 65536 a call"};
+
 // A limit over the whole file in memory, or over 64 KiB blocks in cache.
-enum class role { ours, peer, memoryLimit, streamLimit };
+// An array call races its single reader, which is ours in its race.
+enum class role { ours, peer, memoryLimit, streamLimit, arrayCall };
 
 struct contender {
     contender(const char* name_, std::function<tally()> run_, role kind_ = role::peer, bool sameTally_ = true)
@@ -53,6 +64,7 @@ struct readerRace {
     double target; // the least share of its interface limit that ours should reach
     std::vector<contender> field;
     std::uint64_t passes = 1; // how often each contender reads the file in a round
+    double arrayTarget = 0.0; // the least speed of its array calls against ours a value, if any
 };
 
 void runRound(readerRace& race)
@@ -95,13 +107,44 @@ void report(const readerRace& race, double floor)
     const contender* const memory = fastest(race, role::memoryLimit);
     const contender* const stream = fastest(race, role::streamLimit);
     if (stream != nullptr) {
-        const double interface = stream->best + floor * 1e-9 * static_cast<double>(ours.result.items);
+        const double calls = floor * 1e-9 * static_cast<double>(ours.result.items);
+        const double interface = stream->best + calls;
         const double share = interface / ours.best;
         std::printf("  %s: %.2f of its interface limit (%s + %.2f ns a token; target at least %.2f)%s\n", ours.name,
                     share, stream->name, floor, race.target, share >= race.target ? "" : "  BELOW TARGET");
+        // The sum is no bound, since a reader's calls can overlap its
+        // parsing; neither the streaming loop alone nor the empty calls alone
+        // can be beaten, so the larger of the two is.
+        const double bound = std::max(stream->best, calls);
+        std::printf("  %s: %.2f of its bound (the larger of the streaming loop, %.2f ns a token, and the empty calls, "
+                    "%.2f)\n",
+                    ours.name, bound / ours.best, 1e9 * stream->best / static_cast<double>(ours.result.items), floor);
     }
     if (memory != nullptr) {
         std::printf("  %s: %.2f of its in-memory limit (%s)\n", ours.name, memory->best / ours.best, memory->name);
+    }
+    // The array calls against their single reader, and against reading the
+    // numbers from memory with the library's own step where that races.
+    const contender* vectorStep = nullptr;
+    for (const contender& c : race.field) {
+        if (std::string_view(c.name) == vectorStepLimitName) {
+            vectorStep = &c;
+        }
+    }
+    for (const contender& c : race.field) {
+        if (c.kind != role::arrayCall) {
+            continue;
+        }
+        const double speed = ours.best / c.best;
+        std::printf("  %s: %.2f times %s a value", c.name, speed, ours.name);
+        if (race.arrayTarget > 0.0) {
+            std::printf(" (target at least %.2f)%s", race.arrayTarget,
+                        speed >= race.arrayTarget ? "" : "  BELOW TARGET");
+        }
+        if (vectorStep != nullptr) {
+            std::printf("; %.2f of %s", vectorStep->best / c.best, vectorStep->name);
+        }
+        std::printf("\n");
     }
 }
 
@@ -184,6 +227,8 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
     blockStream mixedBlocks(files.mixedIntegers);
     blockStream realBlocks(files.reals);
     blockStream exponentBlocks(files.exponentReals);
+    fileImage signedImage(files.signedReals);
+    blockStream signedBlocks(files.signedReals);
     blockStream shortBlocks(files.shortLines);
     blockStream longBlocks(files.longLines);
 
@@ -193,11 +238,28 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
                            double target, bool mixedLengths = false) {
         std::vector<contender> field{
             {"getInt", [&api, file] { return oursIntegers(api, file); }, role::ours},
+            {"getInt64", [&api, file] { return oursInt64s(api, file); }},
             {"fwscanf(L\"%d\") loop", [file] { return scanIntegers(file); }},
             {"std::wifstream >> int", [file] { return streamNumbers<int>(file); }},
             {"limit: one read(), 8 digits a step", [&image] { return integersLimit(image); }, role::memoryLimit},
             {"limit: 64 KiB read()s, 8 digits a step", [&blocks] { return integersStreaming(blocks); },
              role::streamLimit}};
+        if (api.integers != nullptr) {
+            for (std::size_t i = 0; i < std::size(arrayCounts); ++i) {
+                const int32_t perCall = arrayCounts[i];
+                field.emplace_back(
+                    integerArrayNames[i], [&api, file, perCall] { return oursIntegerArrays(api, file, perCall); },
+                    role::arrayCall);
+            }
+#if defined(TOKENFILE_SSE2)
+            if (!mixedLengths) {
+                // What an array call would approach: the numbers in memory
+                // taken by getInt's own step, and no call at all.
+                field.emplace_back(
+                    vectorStepLimitName, [&image] { return integersVectorLimit(image); }, role::peer);
+            }
+#endif
+        }
         if (mixedLengths) {
             field.emplace_back(
                 "limit: one read(), lengths computed", [&image] { return integersComputedLimit(image); },
@@ -213,16 +275,36 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
                 role::streamLimit);
 #endif
         }
-        return readerRace(reader, file, target, std::move(field));
+        readerRace race(reader, file, target, std::move(field));
+        race.arrayTarget = integerArrayTarget;
+        return race;
     };
-    auto realRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks) {
-        std::vector<contender> field{
-            {"getDouble", [&api, file] { return oursReals(api, file); }, role::ours},
+    // On the signed file getReal is ours, and getDouble, which reads no
+    // sign, does not race.
+    auto realRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks,
+                        bool signedFile = false) {
+        std::vector<contender> field;
+        if (!signedFile) {
+            field.emplace_back(
+                "getDouble", [&api, file] { return oursReals(api, file); }, role::ours);
+        }
+        field.emplace_back(
+            "getReal", [&api, file] { return oursSignedReals(api, file); }, signedFile ? role::ours : role::peer);
+        std::vector<contender> others{
             {"fwscanf(L\"%lf\") loop", [file] { return scanReals(file); }},
             {"std::wifstream >> double", [file] { return streamNumbers<double>(file); }},
             {"limit: one read(), std::from_chars", [&image] { return realsLimit(image); }, role::memoryLimit},
             {"limit: 64 KiB read()s, std::from_chars", [&blocks] { return realsStreaming(blocks); },
              role::streamLimit}};
+        std::move(others.begin(), others.end(), std::back_inserter(field));
+        if (api.reals != nullptr && !signedFile) {
+            for (std::size_t i = 0; i < std::size(arrayCounts); ++i) {
+                const int32_t perCall = arrayCounts[i];
+                field.emplace_back(
+                    realArrayNames[i], [&api, file, perCall] { return oursRealArrays(api, file, perCall); },
+                    role::arrayCall);
+            }
+        }
         if (haveFastFloat) {
             field.emplace_back(
                 "limit: one read(), fast_float", [&image] { return realsFastFloat(image); }, role::memoryLimit);
@@ -308,6 +390,7 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
         integerRace("mixed integers", files.mixedIntegers, mixedImage, mixedBlocks, 0.95, true),
         realRace("reals", files.reals, realImage, realBlocks),
         realRace("exponent reals", files.exponentReals, exponentImage, exponentBlocks),
+        realRace("signed reals", files.signedReals, signedImage, signedBlocks, true),
         lineRace("integer lines", files.integers, integerImage, integerBlocks),
         lineRace("short lines", files.shortLines, shortImage, shortBlocks),
         lineRace("long lines", files.longLines, longImage, longBlocks),
@@ -321,6 +404,8 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
     std::erase_if(races, [&](const readerRace& race) { return std::string(race.reader).rfind(only, 0) != 0; });
     std::printf("%d rounds, interleaved, best of each; line buffer %zu characters; C runtime %s\n", rounds, bufferSize,
                 runtimeName);
+    std::printf("processor: %s; vector level %s (getLine's copy and the line limits' widening: %s)\n",
+                processorName().c_str(), levelName(), widestCopyName());
     // The floor is timed in every round too, over as many calls as the
     // integers file has numbers.
     const std::uint64_t floorCalls = 20000000;

@@ -31,6 +31,9 @@
 #if defined(TOKENFILE_WIDE_PATHS)
 #include <immintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 namespace bench {
 
@@ -600,15 +603,16 @@ struct widestCopy {
     const char* name;
 };
 
+// The widest copy of the level that the library's own probe gives, so that
+// the limit and getLine widen alike.
 widestCopy findWidest()
 {
+    using tokenfile::platform::cpuLevel;
 #if defined(TOKENFILE_WIDE_PATHS)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
-        return {widenAvx512, "AVX-512"};
-    }
-    if (__builtin_cpu_supports("avx2")) {
-        return {widenAvx2, "AVX2"};
+    switch (tokenfile::platform::bestLevel()) {
+    case cpuLevel::avx512: return {widenAvx512, "AVX-512"};
+    case cpuLevel::avx2: return {widenAvx2, "AVX2"};
+    default: break;
     }
 #endif
 #if defined(TOKENFILE_SSE2)
@@ -618,13 +622,54 @@ widestCopy findWidest()
 #endif
 }
 
-const widestCopy widest = findWidest();
+// Found at first use: the probe's level is made at load by another source
+// file, whose turn among the files made at load is not known.
+const widestCopy& widest()
+{
+    static const widestCopy found = findWidest();
+    return found;
+}
 
 } // namespace
 
 const char* widestCopyName()
 {
-    return widest.name;
+    return widest().name;
+}
+
+std::string processorName()
+{
+    std::string name;
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned regs[12] = {};
+    if (__get_cpuid(0x80000000U, &regs[0], &regs[1], &regs[2], &regs[3]) && regs[0] >= 0x80000004U) {
+        for (unsigned leaf = 0; leaf < 3; ++leaf) {
+            __get_cpuid(0x80000002U + leaf, &regs[4 * leaf], &regs[4 * leaf + 1], &regs[4 * leaf + 2],
+                        &regs[4 * leaf + 3]);
+        }
+        name.assign(reinterpret_cast<const char*>(regs), sizeof regs);
+        name.erase(name.find_last_not_of(std::string(" \0", 2)) + 1);
+    }
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+        // The family and model as the processor's vendor numbers them.
+        const unsigned family = ((eax >> 8) & 0xF) + (((eax >> 8) & 0xF) == 0xF ? (eax >> 20) & 0xFF : 0);
+        const unsigned model = ((eax >> 4) & 0xF) | ((eax >> 12) & 0xF0);
+        name += ", family " + std::to_string(family) + " model " + std::to_string(model);
+    }
+#endif
+    return name.empty() ? "unknown" : name;
+}
+
+const char* levelName()
+{
+    switch (tokenfile::platform::bestLevel()) {
+    case tokenfile::platform::cpuLevel::plain: return "plain";
+    case tokenfile::platform::cpuLevel::sse2: return "sse2";
+    case tokenfile::platform::cpuLevel::avx2: return "avx2";
+    case tokenfile::platform::cpuLevel::avx512: return "avx512";
+    }
+    return "?";
 }
 
 std::vector<lineFeedSearch> lineFeedSearches()
@@ -658,7 +703,7 @@ tally linesInMemory(fileImage& image, wchar_t* buffer, std::size_t size)
     if (!image.load()) {
         return t;
     }
-    const widener copy = widest.copy;
+    const widener copy = widest().copy;
     const std::size_t room = size - 1;
     const auto* next = reinterpret_cast<const unsigned char*>(image.data());
     const unsigned char* const end = next + image.size();
@@ -682,7 +727,7 @@ tally linesInBlocks(blockStream& stream, wchar_t* buffer, std::size_t size)
     if (!stream.open()) {
         return t;
     }
-    const widener copy = widest.copy;
+    const widener copy = widest().copy;
     const std::size_t room = size - 1;
     const auto* const start = reinterpret_cast<const unsigned char*>(stream.start());
     std::size_t filled = 0; // of the piece being made

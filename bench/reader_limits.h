@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -96,6 +97,10 @@ enum class lineFeedSearch { memchr, avx2 };
 tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size, lineFeedSearch search);
 tally linesStreaming(blockStream& stream, wchar_t* buffer, std::size_t size, lineFeedSearch search);
 const char* widestCopyName();
+// The processor (its name and family), and the vector level that the probe
+// of this build gives, which the library of the same build takes too.
+std::string processorName();
+const char* levelName();
 // The searches that race here: memchr and the benchmark's own AVX2 loop
 // where the processor has AVX2; on Windows the own loop alone where it can
 // (Wine's memchr is a plain loop).

@@ -5,7 +5,8 @@
 //
 //   tokenfile_bench [--size MB] [--rounds N] [--buffer CHARS] [--dir PATH]
 //                   [--library PATH] [--only READER] [--keep]
-//                   [--memory | --placement [--step BYTES] [--passes N]]
+//                   [--memory | --placement [--step BYTES] [--passes N]
+//                    | --threads [--cores A,B,C]]
 //
 // --size is the size of each generated file (100 MB unless given). Each
 // reader also races its limits (see reader_limits.h) and is reported as a
@@ -17,6 +18,10 @@
 // the heap from 0 to 4096 bytes (in steps of --step, 16 unless given) and
 // reports how much the slowest shift loses against the fastest; each shift
 // runs in --passes fresh processes (5 unless given), --rounds reads each.
+// --threads reads with two threads on cores A and B (2,3,4 unless given:
+// --cores), alone and beside a third on core C that opens, closes and fails
+// calls the whole time, round after round: a cache line that a reading call
+// shares with what those calls write slows the readers beside it.
 
 #include "bench_files.h"
 #include "bench_platform.h"
@@ -24,6 +29,7 @@
 #include "memory_run.h"
 #include "placement.h"
 #include "races.h"
+#include "threads_run.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -32,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +53,8 @@ struct options {
     bool keep = false;
     bool memory = false;
     bool placement = false;
+    bool threads = false;
+    std::vector<int> cores{2, 3, 4};
     std::size_t step = 16;
     int passes = 5;
     long child = -1;  // the heap shift of a placement run's child
@@ -75,6 +84,18 @@ bool parse(int argc, char** argv, options& o)
             o.memory = true;
         } else if (arg == "--placement") {
             o.placement = true;
+        } else if (arg == "--threads") {
+            o.threads = true;
+        } else if (arg == "--cores" && hasValue) {
+            o.cores.clear();
+            for (const char* p = argv[++i]; *p != '\0';) {
+                char* end = nullptr;
+                o.cores.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+                p = *end == ',' ? end + 1 : end;
+                if (end == p && *p != '\0') {
+                    break;
+                }
+            }
         } else if (arg == "--step" && hasValue) {
             o.step = std::max<std::size_t>(1, std::strtoull(argv[++i], nullptr, 10));
         } else if (arg == "--passes" && hasValue) {
@@ -84,12 +105,13 @@ bool parse(int argc, char** argv, options& o)
         } else {
             std::fprintf(stderr,
                          "usage: %s [--size MB] [--rounds N] [--buffer CHARS] [--dir PATH] [--library PATH] "
-                         "[--only READER] [--keep] [--memory | --placement [--step BYTES] [--passes N]]\n",
+                         "[--only READER] [--keep] [--memory | --placement [--step BYTES] [--passes N] "
+                         "| --threads [--cores A,B,C]]\n",
                          argv[0]);
             return false;
         }
     }
-    return o.megabytes != 0;
+    return o.megabytes != 0 && o.cores.size() == 3;
 }
 
 } // namespace
@@ -134,6 +156,8 @@ int main(int argc, char** argv)
         status = bench::memoryRun(api, files);
     } else if (o.placement) {
         status = bench::placementSweep(files, o.library, o.step, o.passes, o.rounds, o.buffer);
+    } else if (o.threads) {
+        status = bench::threadsRun(api, files, o.cores, o.rounds, o.buffer);
     } else {
         bench::emptyCall floorCall = nullptr;
         if (!bench::loadFloor(TOKENFILE_FLOOR_LIBRARY_PATH, floorCall)) {

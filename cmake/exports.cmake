@@ -60,8 +60,19 @@ tokenfile_export(getDouble                  SINCE 1.0.0 ARGUMENT_BYTES 8)
 tokenfile_export(lastErrorMessage           SINCE 1.0.0 ARGUMENT_BYTES 4)
 tokenfile_export(openFileHandleWithEncoding SINCE 1.1.0 ARGUMENT_BYTES 12 NODE TOKENFILE_1.1)
 
-# The UTF-8 calls, for hosts whose strings are bytes or whose wchar_t is not the library's.
+# 1.2.0: the UTF-8 calls, for hosts whose strings are bytes or whose wchar_t
+# is not the library's; the signed readers and where the reader stands.
 tokenfile_export_node(TOKENFILE_1.2 SINCE 1.2.0)
 tokenfile_export(openFileHandleUtf8         SINCE 1.2.0 ARGUMENT_BYTES 12 NODE TOKENFILE_1.2)
 tokenfile_export(getLineUtf8                SINCE 1.2.0 ARGUMENT_BYTES 12 NODE TOKENFILE_1.2)
 tokenfile_export(lastErrorMessageUtf8       SINCE 1.2.0 ARGUMENT_BYTES 8 NODE TOKENFILE_1.2)
+tokenfile_export(getReal                    SINCE 1.2.0 ARGUMENT_BYTES 8 NODE TOKENFILE_1.2)
+tokenfile_export(getInt64                   SINCE 1.2.0 ARGUMENT_BYTES 8 NODE TOKENFILE_1.2)
+tokenfile_export(getPosition                SINCE 1.2.0 ARGUMENT_BYTES 12 NODE TOKENFILE_1.2)
+tokenfile_export(getEndOfData               SINCE 1.2.0 ARGUMENT_BYTES 8 NODE TOKENFILE_1.2)
+
+# The array calls (1.2.0): many numbers per call.
+tokenfile_export(getInts                    SINCE 1.2.0 ARGUMENT_BYTES 16 NODE TOKENFILE_1.2)
+tokenfile_export(getDoubles                 SINCE 1.2.0 ARGUMENT_BYTES 16 NODE TOKENFILE_1.2)
+tokenfile_export(getReals                   SINCE 1.2.0 ARGUMENT_BYTES 16 NODE TOKENFILE_1.2)
+tokenfile_export(getInt64s                  SINCE 1.2.0 ARGUMENT_BYTES 16 NODE TOKENFILE_1.2)

@@ -99,6 +99,11 @@ set(summary_openFileHandleUtf8 "open a text file named in UTF-8 and get its hand
 set(summary_getLineUtf8 "read the next line, or the next piece of it, as UTF-8")
 set(summary_lastErrorMessageUtf8 "copy out the message of the last failure as UTF-8")
 
+set(summary_getInts "read many unsigned decimal integers into an array")
+set(summary_getDoubles "read many unsigned real numbers into an array")
+set(summary_getReals "read many real numbers, signed, into an array")
+set(summary_getInt64s "read many signed 64-bit integers into an array")
+
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
 set(see_also "")
 foreach(call IN LISTS TOKENFILE_EXPORTS)

@@ -21,6 +21,12 @@ if(TOKENFILE_THREAD_SANITIZER)
     add_link_options(${tokenfile_thread_sanitizer_flags})
 endif()
 
+# Coverage: the library's objects count their lines and branches (see
+# src/CMakeLists.txt); every program that links them takes gcov's runtime.
+if(TOKENFILE_COVERAGE)
+    add_link_options(--coverage)
+endif()
+
 if(TOKENFILE_SANITIZE OR TOKENFILE_BUILD_FUZZERS)
     set(tokenfile_sanitizer_flags
         -fsanitize=address,undefined

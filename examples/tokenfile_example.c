@@ -1,8 +1,9 @@
 /*
  * A host that loads tokenfile at run time, as a program written in another
  * language would, reads a file with all three readers, opens it once more in
- * an encoding it names, and once more by its name's bytes with the UTF-8
- * calls: every call of the library.
+ * an encoding it names, once more by its name's bytes with the UTF-8 calls,
+ * and twice more to read the numbers with the signed and the block calls:
+ * every call of the library.
  *
  * Usage: tokenfile_example FILE
  *
@@ -53,6 +54,14 @@ struct tokenfile {
     int32_t(CALL *openFileHandleUtf8)(const char *fileName, const char *encoding, int32_t *handle);
     int32_t(CALL *getLineUtf8)(int32_t handle, char *buffer, int32_t size);
     int32_t(CALL *lastErrorMessageUtf8)(char *buffer, int32_t size);
+    int32_t(CALL *getReal)(int32_t handle, double *value);
+    int32_t(CALL *getInt64)(int32_t handle, int64_t *value);
+    int32_t(CALL *getPosition)(int32_t handle, int64_t *line, int64_t *column);
+    int32_t(CALL *getEndOfData)(int32_t handle, int32_t *atEnd);
+    int32_t(CALL *getInts)(int32_t handle, int32_t *values, int32_t count, int32_t *stored);
+    int32_t(CALL *getDoubles)(int32_t handle, double *values, int32_t count, int32_t *stored);
+    int32_t(CALL *getReals)(int32_t handle, double *values, int32_t count, int32_t *stored);
+    int32_t(CALL *getInt64s)(int32_t handle, int64_t *values, int32_t count, int32_t *stored);
 };
 
 /* lastErrorMessage always writes 255 characters and needs no more room. */
@@ -133,6 +142,14 @@ static int loadTokenfile(struct tokenfile *api)
     FIND(library, api, openFileHandleUtf8);
     FIND(library, api, getLineUtf8);
     FIND(library, api, lastErrorMessageUtf8);
+    FIND(library, api, getReal);
+    FIND(library, api, getInt64);
+    FIND(library, api, getPosition);
+    FIND(library, api, getEndOfData);
+    FIND(library, api, getInts);
+    FIND(library, api, getDoubles);
+    FIND(library, api, getReals);
+    FIND(library, api, getInt64s);
     return 1;
 }
 
@@ -262,6 +279,73 @@ static int readTitleAsUtf8(const struct tokenfile *api, const char *name)
     return 0;
 }
 
+enum { blockRoom = 64 };
+
+/* Prints `stored` numbers after a label. */
+static void printReals(const char *label, const double *values, int32_t stored)
+{
+    printf("%s (%d):", label, (int)stored);
+    for (int32_t i = 0; i < stored; ++i) {
+        printf(" %g", values[i]);
+    }
+}
+
+/* The numbers once more, each group with one call: the signed readers
+ * (getInt64 and getReal for the counts, getInt64s and getReals for the
+ * numbers), or the unsigned ones (getInt, getInts, getDoubles), which then
+ * also tell where the reading stands and whether only text is left. */
+static int readNumbersInBlocks(const struct tokenfile *api, const wchar_t *name, int signedReaders)
+{
+    int32_t handle = -1;
+    wchar_t title[lineRoom];
+    if (!api->openFileHandle(name, &handle)) {
+        return failed(api, "openFileHandle");
+    }
+    int32_t stored = 0;
+    double reals[blockRoom];
+    int ok = api->getLine(handle, title, lineRoom);
+    printf("%s, handle %d: ", signedReaders ? "signed reads" : "block reads", (int)handle);
+    if (ok && signedReaders) {
+        int64_t count = 0;
+        int64_t integers[blockRoom];
+        double realCount = 0.0;
+        ok = api->getInt64(handle, &count) && count <= blockRoom
+            && api->getInt64s(handle, integers, (int32_t)count, &stored);
+        printf("integers (%d):", (int)stored);
+        for (int32_t i = 0; ok && i < stored; ++i) {
+            printf(" %lld", (long long)integers[i]);
+        }
+        ok = ok && api->getReal(handle, &realCount) && realCount <= blockRoom
+            && api->getReals(handle, reals, (int32_t)realCount, &stored);
+    } else if (ok) {
+        int32_t count = 0;
+        int32_t integers[blockRoom];
+        ok = api->getInt(handle, &count) && count <= blockRoom && api->getInts(handle, integers, count, &stored);
+        printf("integers (%d):", (int)stored);
+        for (int32_t i = 0; ok && i < stored; ++i) {
+            printf(" %d", (int)integers[i]);
+        }
+        ok = ok && api->getInt(handle, &count) && count <= blockRoom && api->getDoubles(handle, reals, count, &stored);
+    }
+    if (ok) {
+        printReals("; reals", reals, stored);
+    }
+    if (ok && !signedReaders) {
+        int64_t line = 0, column = 0;
+        int32_t atEnd = 0;
+        ok = api->getPosition(handle, &line, &column) && api->getEndOfData(handle, &atEnd);
+        printf("; next at line %lld, column %lld; only whitespace left: %s", (long long)line, (long long)column,
+               atEnd ? "yes" : "no");
+    }
+    printf("\n");
+    if (!ok) {
+        api->closeFileHandle(handle);
+        return failed(api, "a block read");
+    }
+    api->closeFileHandle(handle);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     /* The name in argv is in the locale's multibyte encoding (UTF-8 on most
@@ -311,6 +395,12 @@ int main(int argc, char **argv)
     }
     if (status == 0) {
         status = readTitleAsUtf8(&api, argv[1]);
+    }
+    if (status == 0) {
+        status = readNumbersInBlocks(&api, name, 1);
+    }
+    if (status == 0) {
+        status = readNumbersInBlocks(&api, name, 0);
     }
     if (!api.closeFileHandle(handle)) {
         return failed(&api, "closeFileHandle");

@@ -11,6 +11,9 @@
 // with p & 4, widens each of its bytes to a UTF-16 unit (big-endian after the
 // big-endian mark); then the content, then the calls, one opcode byte each
 // followed by its argument bytes. Bytes missing at the end read as zero.
+// Opcodes from 0xF0 are the array calls: bits 2 and 3 getInts, getDoubles,
+// getReals or getInt64s, bit 1 a null stored, bit 0 a null values; a handle byte and a count byte
+// follow (0xF8 to 0xFF are the counts -8 to -1).
 
 #include "reference_model.h"
 
@@ -106,6 +109,13 @@ std::wstring missingName(std::size_t length)
     return name;
 }
 
+constexpr uint8_t firstArrayCall = 0xF0;
+
+int32_t countFrom(uint8_t b)
+{
+    return b >= 0xF8 ? static_cast<int32_t>(b) - 0x100 : b;
+}
+
 class session {
 public:
     explicit session(referenceLibrary& model) : m_Model(model) {}
@@ -114,6 +124,12 @@ public:
     {
         while (!in.done()) {
             const uint8_t op = in.next();
+            if (op >= firstArrayCall) {
+                const int32_t handle = handleFrom(in.next());
+                arrayCall(op, handle, countFrom(in.next()));
+                compareMessages("after an array call");
+                continue;
+            }
             switch (op % 13) {
             case 0: openTheFile(); break;
             case 1: openOther(in.next(), in.next()); break;
@@ -139,13 +155,22 @@ public:
                 break;
             }
             case 12: lastMessageUtf8(sizeFrom(in)); break;
-            default:
-                if (in.next() % 2 == 0) {
-                    getInt(handleFrom(in.next()), true);
+            default: {
+                // Below 0x80 the null-value reads of getInt and getDouble;
+                // from there the calls of 1.2.0, with and without null
+                // pointers.
+                const uint8_t pick = in.next();
+                if (pick < 0x80) {
+                    if (pick % 2 == 0) {
+                        getInt(handleFrom(in.next()), true);
+                    } else {
+                        getDouble(handleFrom(in.next()), true);
+                    }
                 } else {
-                    getDouble(handleFrom(in.next()), true);
+                    signedOrPosition(pick, handleFrom(in.next()));
                 }
                 break;
+            }
             }
             compareMessages("after a call");
         }
@@ -160,6 +185,90 @@ private:
         }
         if (m_Model.slotCount() != tokenfile::fileTable.size()) {
             mismatch(call, "number of slots");
+        }
+        comparePositions(call);
+    }
+
+    // Where every open handle stands, after every call: getPosition on an
+    // open handle records nothing.
+    void comparePositions(const char* call)
+    {
+        for (std::size_t slot = 0; slot < m_Model.slotCount(); ++slot) {
+            if (!m_Model.isOpen(slot)) {
+                continue; // its message is no call's of the input
+            }
+            const auto handle = static_cast<int32_t>(slot);
+            int64_t line = -1;
+            int64_t column = -1;
+            int64_t modelLine = -1;
+            int64_t modelColumn = -1;
+            m_Model.getPosition(handle, &modelLine, &modelColumn);
+            if (::getPosition(handle, &line, &column) != 1 || line != modelLine || column != modelColumn) {
+                mismatch(call, "position");
+            }
+        }
+    }
+
+    void signedOrPosition(uint8_t pick, int32_t handle)
+    {
+        const bool nullPointer = (pick & 4) != 0;
+        switch (pick % 4) {
+        case 0: getReal(handle, nullPointer); break;
+        case 1: getInt64(handle, nullPointer); break;
+        case 2: getPosition(handle, nullPointer); break;
+        default: getEndOfData(handle, nullPointer); break;
+        }
+    }
+
+    void getReal(int32_t handle, bool nullValue)
+    {
+        double libraryValue = -1234.5;
+        double modelValue = -1234.5;
+        const int32_t got = ::getReal(handle, nullValue ? nullptr : &libraryValue);
+        const int32_t expected = m_Model.getReal(handle, nullValue ? nullptr : &modelValue);
+        if (got != expected) {
+            mismatch("getReal", "result");
+        }
+        if (std::memcmp(&libraryValue, &modelValue, sizeof libraryValue) != 0) {
+            mismatch("getReal", "value");
+        }
+    }
+
+    void getInt64(int32_t handle, bool nullValue)
+    {
+        int64_t libraryValue = -12345;
+        int64_t modelValue = -12345;
+        const int32_t got = ::getInt64(handle, nullValue ? nullptr : &libraryValue);
+        const int32_t expected = m_Model.getInt64(handle, nullValue ? nullptr : &modelValue);
+        if (got != expected) {
+            mismatch("getInt64", "result");
+        }
+        if (libraryValue != modelValue) {
+            mismatch("getInt64", "value");
+        }
+    }
+
+    void getPosition(int32_t handle, bool nullPointer)
+    {
+        int64_t line = -7;
+        int64_t column = -7;
+        int64_t modelLine = -7;
+        int64_t modelColumn = -7;
+        const int32_t got = ::getPosition(handle, nullPointer ? nullptr : &line, &column);
+        const int32_t expected = m_Model.getPosition(handle, nullPointer ? nullptr : &modelLine, &modelColumn);
+        if (got != expected || line != modelLine || column != modelColumn) {
+            mismatch("getPosition", "result");
+        }
+    }
+
+    void getEndOfData(int32_t handle, bool nullPointer)
+    {
+        int32_t atEnd = -7;
+        int32_t modelAtEnd = -7;
+        const int32_t got = ::getEndOfData(handle, nullPointer ? nullptr : &atEnd);
+        const int32_t expected = m_Model.getEndOfData(handle, nullPointer ? nullptr : &modelAtEnd);
+        if (got != expected || atEnd != modelAtEnd) {
+            mismatch("getEndOfData", "result");
         }
     }
 
@@ -196,9 +305,23 @@ private:
             std::optional<encoding> how;
         };
         static const namedEncoding names[] = {
-            {L"utf-8", encoding::utf8},       {L"UTF-16", encoding::utf16},   {L"utf_16_le", encoding::utf16le},
-            {L"utf-16be", encoding::utf16be}, {L"Latin-1", encoding::latin1}, {L"", encoding::byMark},
-            {nullptr, encoding::byMark},      {L"utf16le", std::nullopt},     {L"morse", std::nullopt},
+            {L"utf-8", encoding::utf8},
+            {L"UTF-16", encoding::utf16},
+            {L"utf_16_le", encoding::utf16le},
+            {L"utf-16be", encoding::utf16be},
+            {L"Latin-1", encoding::latin1},
+            {L"", encoding::byMark},
+            {nullptr, encoding::byMark},
+            {L"utf16le", std::nullopt},
+            {L"morse", std::nullopt},
+            // Aliases of Python's table, a character beyond U+FFFF between
+            // names, and lone surrogates, which no name holds.
+            {L"ISO_IR_100", encoding::latin1},
+            {L"u8", encoding::utf8},
+            {L"UnicodeBigUnmarked", encoding::utf16be},
+            {L"utf\U0001F600-8", encoding::utf8},
+            {L"utf\xD800-8", std::nullopt},
+            {L"utf-16\xDFFF", std::nullopt},
         };
         const namedEncoding& named = names[which % std::size(names)];
         if (named.how && m_Model.openCount() >= openLimit) {
@@ -426,6 +549,60 @@ private:
         }
         if (::lastErrorMessage(nullptr) != 0) {
             mismatch("lastErrorMessage", "null destination");
+        }
+    }
+
+    void arrayCall(uint8_t op, int32_t handle, int32_t count)
+    {
+        const bool nullValues = (op & 1) != 0;
+        const bool nullStored = (op & 2) != 0;
+        switch ((op >> 2) & 3) {
+        case 0:
+            compareArrays<int32_t>("getInts", ::getInts, &referenceLibrary::getInts, handle, count, nullValues,
+                                   nullStored);
+            break;
+        case 1:
+            compareArrays<double>("getDoubles", ::getDoubles, &referenceLibrary::getDoubles, handle, count, nullValues,
+                                  nullStored);
+            break;
+        case 2:
+            compareArrays<double>("getReals", ::getReals, &referenceLibrary::getReals, handle, count, nullValues,
+                                  nullStored);
+            break;
+        default:
+            compareArrays<int64_t>("getInt64s", ::getInt64s, &referenceLibrary::getInt64s, handle, count, nullValues,
+                                   nullStored);
+            break;
+        }
+    }
+
+    template <typename Value>
+    void compareArrays(const char* call, int32_t (*library)(int32_t, Value*, int32_t, int32_t*),
+                       int32_t (referenceLibrary::*model)(int32_t, Value*, int32_t, int32_t*), int32_t handle,
+                       int32_t count, bool nullValues, bool nullStored)
+    {
+        // Exactly the room the call is told of, so that a write past it is
+        // caught by the address checker; the values not stored must stay.
+        const std::size_t room = count > 0 ? static_cast<std::size_t>(count) : 1;
+        auto libraryValues = std::make_unique<Value[]>(room);
+        auto modelValues = std::make_unique<Value[]>(room);
+        for (std::size_t i = 0; i < room; ++i) {
+            libraryValues[i] = modelValues[i] = static_cast<Value>(-77);
+        }
+        int32_t libraryStored = -5;
+        int32_t modelStored = -5;
+        const int32_t got =
+            library(handle, nullValues ? nullptr : libraryValues.get(), count, nullStored ? nullptr : &libraryStored);
+        const int32_t expected = (m_Model.*model)(handle, nullValues ? nullptr : modelValues.get(), count,
+                                                  nullStored ? nullptr : &modelStored);
+        if (got != expected) {
+            mismatch(call, "result");
+        }
+        if (libraryStored != modelStored) {
+            mismatch(call, "stored");
+        }
+        if (std::memcmp(libraryValues.get(), modelValues.get(), room * sizeof(Value)) != 0) {
+            mismatch(call, "values");
         }
     }
 

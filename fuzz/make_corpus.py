@@ -11,6 +11,7 @@ import struct
 
 OPEN, OTHER, CLOSE, LINE, INT, DOUBLE, MESSAGE, LINE_NULL, NULL_VALUE, NAMED = range(10)
 UTF8, UTF16, UTF16LE, UTF16BE, LATIN1, EMPTY_NAME, NULL_ENCODING, UNKNOWN_LOOKALIKE, UNKNOWN = range(9)
+ALIAS_LATIN1, ALIAS_UTF8, ALIAS_UTF16BE, BEYOND_BMP_BETWEEN, LONE_HIGH, LONE_LOW = range(9, 15)
 NO_MARK, UTF8_MARK, LE_MARK, BE_MARK = range(4)
 MISSING, DIRECTORY, EMPTY, NULL_NAME, NULL_HANDLE, LONG_NAME, SURROGATE = range(7)
 MIN_HANDLE, MAX_HANDLE = "min", "max"
@@ -90,6 +91,37 @@ def line_utf8(h=0, n=100):
 
 def message_utf8(n=4095):
     return [MESSAGE_UTF8] + size(n)
+# The calls of 1.2.0, behind NULL_VALUE's picks from 0x80 on: pick % 4 is the
+# call, pick & 4 a null pointer.
+REAL, INT64, POSITION, END_OF_DATA = range(4)
+
+
+def signed(call, h=0, null=False):
+    return [NULL_VALUE, 0x80 | call | (4 if null else 0)] + handle(h)
+
+
+# The array calls: the opcode's bits 2 and 3 choose the call (getInts,
+# getDoubles, getReals, getInt64s), bit 1 passes a null stored, bit 0 a null
+# values; then a handle and a count (0xF8.. are -8..-1).
+ARRAY = 0xF0
+INTS, DOUBLES, REALS, INT64S = range(4)
+
+
+def ints_(h=0, count=4, null_values=False, null_stored=False, call=INTS):
+    op = ARRAY | (call << 2) | (2 if null_stored else 0) | (1 if null_values else 0)
+    return [op] + handle(h) + [count & 0xFF]
+
+
+def doubles_(h=0, count=4, **flags):
+    return ints_(h, count, call=DOUBLES, **flags)
+
+
+def reals_(h=0, count=4, **flags):
+    return ints_(h, count, call=REALS, **flags)
+
+
+def int64s_(h=0, count=4, **flags):
+    return ints_(h, count, call=INT64S, **flags)
 
 
 def seed(content, *calls, blanks_short_of_block=0, mark=NO_MARK, widened=False):
@@ -194,6 +226,41 @@ SEEDS = {
                        message_utf8(-1)),
     "utf8_line_of_utf16": seed("x\u00e9\n".encode("utf-16-le") + b"\x00\xd8z\x00", open_utf8(encoding=NAMED_UTF16),
                                line_utf8(0, 3), line_utf8(0, 2), line_utf8(0), line_utf8(0), int_(0), message()),
+    # 1.2.0: signed tokens, malformed ones, the words, the range edges,
+    # positions after lines and tokens, and the look ahead.
+    "signed_reals": seed(b"1.2345e+02 -5.0e-01\n+.5 -inf NaN infin 1e+ - . -.e5 x,,2.5E-3\n",
+                         open_(), *repeat(signed(REAL), 14), message(), signed(POSITION),
+                         signed(END_OF_DATA), signed(REAL, null=True), message()),
+    "signed_integers": seed(b"-9223372036854775808 9223372036854775808 +0007 - x 99999999999999999999999\n",
+                            open_(), *repeat(signed(INT64), 7), message(), signed(INT64, null=True),
+                            signed(POSITION, null=True), signed(END_OF_DATA, null=True), message()),
+    "positions_and_end": seed(b"title\n 12 -3\n \t\n", open_(), signed(END_OF_DATA), line(0, 3),
+                              signed(POSITION), line(0), signed(INT64), signed(POSITION),
+                              signed(END_OF_DATA), int_(0), signed(END_OF_DATA), line(0), line(0),
+                              signed(END_OF_DATA), signed(POSITION, 5), message(), signed(END_OF_DATA, 5)),
+    "end_of_data_at_block_edge": seed(b"  \n 7", open_(), signed(END_OF_DATA), int_(0), signed(END_OF_DATA),
+                                      int_(0), blanks_short_of_block=3),
+    "encoding_aliases": seed(b"\xe9 7\n", named(ALIAS_LATIN1), line(0), named(ALIAS_UTF8), line(1),
+                             named(BEYOND_BMP_BETWEEN), int_(2), named(LONE_HIGH), message(),
+                             named(LONE_LOW), message(), named(ALIAS_UTF16BE), line(3)),
+    # The array calls: to the end with and without a final line feed, a bad
+    # token inside a block, a read error inside one, their arguments.
+    "arrays_to_the_end": seed(b"1 22 333 4444 55555 x 7\n8 9", open_(), ints_(0, 3), message(),
+                              ints_(0, 5), message(), ints_(0, 200), message(), ints_(0, 1), message(),
+                              open_(), doubles_(1, 9), message(), doubles_(1, 9), message()),
+    "arrays_read_error": seed(b"1 2 3 \xff 5", open_(), ints_(0, 8), message(), ints_(0, 8), message(),
+                              int_(0), message()),
+    "arrays_arguments": seed(b"12 34\n", open_(), ints_(0, 0), ints_(0, -1), message(),
+                             ints_(0, 2, null_values=True), message(), ints_(0, 2, null_stored=True), message(),
+                             ints_(0, 0, null_values=True, null_stored=True), message(), ints_(5, 2), message(),
+                             open_(), close(1), doubles_(1, 2), message(), doubles_(MIN_HANDLE, -8), message(),
+                             doubles_(0, 2), message()),
+    "arrays_signed": seed(b"-1.5e-3 +2 - 3 1e+ 4 -9223372036854775809 5 nan\n", open_(), reals_(0, 3), message(),
+                          reals_(0, 9), message(), open_(), int64s_(1, 9), message(), int64s_(1, 9), message(),
+                          int64s_(1, 9), message(), reals_(5, 1), message(), int64s_(0, -2), message(),
+                          int64s_(0, 1, null_stored=True), message()),
+    "arrays_across_the_block": seed(b"123456789 9.5e1 77 3.25\n", open_(), ints_(0, 2), doubles_(0, 3),
+                                    message(), blanks_short_of_block=6),
 }
 
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <cwctype>
 
 namespace tokenfile::model {
@@ -14,7 +15,7 @@ namespace {
 constexpr std::size_t messageLimit = 4048;
 constexpr std::size_t copiedLength = 255;
 
-// Whitespace and digits exactly as the C library classifies them; the end of
+// Whitespace as the C library classifies it, digits ASCII only; the end of
 // the file is neither.
 bool isSpace(std::optional<char32_t> c)
 {
@@ -23,7 +24,7 @@ bool isSpace(std::optional<char32_t> c)
 
 bool isDigit(std::optional<char32_t> c)
 {
-    return c && std::iswdigit(static_cast<wint_t>(*c)) != 0;
+    return c && *c >= U'0' && *c <= U'9';
 }
 
 bool is(std::optional<char32_t> c, char32_t wanted)
@@ -217,6 +218,31 @@ std::optional<char32_t> referenceLibrary::take(reader& r) const
     return std::nullopt;
 }
 
+std::optional<char32_t> referenceLibrary::takeCounted(reader& r) const
+{
+    const auto c = take(r);
+    if (is(c, U'\n')) {
+        ++r.line;
+        r.column = 0;
+    } else {
+        ++r.column;
+    }
+    return c;
+}
+
+std::optional<std::optional<char32_t>> referenceLibrary::skipSpace(reader& r)
+{
+    std::optional<char32_t> c;
+    do {
+        if (r.eof || r.error) {
+            record(L"error reading file");
+            return std::nullopt;
+        }
+        c = takeCounted(r);
+    } while (isSpace(c));
+    return c;
+}
+
 void referenceLibrary::record(std::wstring text)
 {
     if (text.size() > messageLimit) {
@@ -306,7 +332,10 @@ int32_t referenceLibrary::getLine(int32_t handle, wchar_t* buffer, int32_t size,
             break;
         }
         buffer[count++] = static_cast<wchar_t>(*c);
+        ++r->column;
         if (*c == U'\n') {
+            ++r->line;
+            r->column = 0;
             break;
         }
     }
@@ -354,7 +383,11 @@ int32_t referenceLibrary::getLineUtf8(int32_t handle, char* buffer, int32_t size
         }
         take(*r);
         text += form;
+        // Counted as getLine counts: a character a column.
+        ++r->column;
         if (*c == U'\n') {
+            ++r->line;
+            r->column = 0;
             break;
         }
     }
@@ -396,13 +429,13 @@ int32_t referenceLibrary::getInt(int32_t handle, int32_t* value)
             record(L"error reading file");
             return 0;
         }
-        c = take(*r);
+        c = takeCounted(*r);
     } while (isSpace(c));
 
     std::u32string token;
     while (isDigit(c)) {
         token += *c;
-        c = take(*r);
+        c = takeCounted(*r);
     }
     if (token.empty()) {
         *value = 0;
@@ -441,25 +474,25 @@ int32_t referenceLibrary::getDouble(int32_t handle, double* value)
             record(L"error reading file");
             return 0;
         }
-        c = take(*r);
+        c = takeCounted(*r);
     } while (isSpace(c));
 
     std::u32string token;
     auto digits = [&] {
         while (isDigit(c)) {
             token += *c;
-            c = take(*r);
+            c = takeCounted(*r);
         }
     };
     digits();
     if (is(c, U'.')) {
         token += U'.';
-        c = take(*r);
+        c = takeCounted(*r);
         digits();
     }
     if (!token.empty() && (is(c, U'e') || is(c, U'E'))) {
         token += *c;
-        c = take(*r);
+        c = takeCounted(*r);
         digits();
     }
     if (token.empty()) {
@@ -486,6 +519,256 @@ int32_t referenceLibrary::lastErrorMessage(wchar_t* destination) const
         destination[i] = i < m_Message.size() ? m_Message[i] : L'\0';
     }
     return 1;
+}
+
+int32_t referenceLibrary::getReal(int32_t handle, double* value)
+{
+    reader* r = check(handle, L"getReal");
+    if (r == nullptr) {
+        return 0;
+    }
+    if (value == nullptr) {
+        record(L"error reading file");
+        return 0;
+    }
+    const auto start = skipSpace(*r);
+    if (!start) {
+        return 0;
+    }
+    std::optional<char32_t> c = *start;
+    std::u32string token;
+    bool signedToken = false;
+    if (is(c, U'+') || is(c, U'-')) {
+        token += *c;
+        signedToken = true;
+        c = takeCounted(*r);
+    }
+    auto lower = [](std::optional<char32_t> k) { return k && *k < 0x80 ? *k | 0x20 : 0; };
+    // The words, in any case: their letters while they match.
+    if (lower(c) == U'i' || lower(c) == U'n') {
+        const std::u32string word = lower(c) == U'i' ? U"infinity" : U"nan";
+        std::size_t matched = 0;
+        while (matched < word.size() && lower(c) == word[matched]) {
+            ++matched;
+            c = takeCounted(*r);
+        }
+        if (matched != 3 && matched != 8) {
+            record(L"\"inf\", \"infinity\" or \"nan\" expected\n");
+            return 0;
+        }
+        const double magnitude =
+            word[0] == U'i' ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+        *value = !token.empty() && token[0] == U'-' ? -magnitude : magnitude;
+        return 1;
+    }
+    bool mantissaDigits = false;
+    bool point = false;
+    auto digits = [&](bool& seen) {
+        while (isDigit(c)) {
+            token += *c;
+            seen = true;
+            c = takeCounted(*r);
+        }
+    };
+    digits(mantissaDigits);
+    if (is(c, U'.')) {
+        token += U'.';
+        point = true;
+        c = takeCounted(*r);
+        digits(mantissaDigits);
+    }
+    bool exponent = false;
+    bool exponentDigits = false;
+    if ((mantissaDigits || point) && (is(c, U'e') || is(c, U'E'))) {
+        token += *c;
+        exponent = true;
+        c = takeCounted(*r);
+        if (is(c, U'+') || is(c, U'-')) {
+            token += *c;
+            c = takeCounted(*r);
+        }
+        digits(exponentDigits);
+    }
+    // The character in `c` ended the token and is consumed.
+    if (!mantissaDigits) {
+        if (point) {
+            record(L"Digit expected next to '.'\n");
+        } else if (signedToken) {
+            record(L"Digit expected after sign\n");
+        } else {
+            *value = 0.0;
+            record(L"Digit, sign or '.' expected\n");
+        }
+        return 0;
+    }
+    if (exponent && !exponentDigits) {
+        record(L"Digit expected in exponent\n");
+        return 0;
+    }
+    // strtod in the "C" locale, up to the first character that is not
+    // ASCII.
+    std::string narrow;
+    for (char32_t t : token) {
+        if (t >= 0x80) {
+            break;
+        }
+        narrow += static_cast<char>(t);
+    }
+    *value = std::strtod(narrow.c_str(), nullptr);
+    return 1;
+}
+
+int32_t referenceLibrary::getInt64(int32_t handle, int64_t* value)
+{
+    reader* r = check(handle, L"getInt64");
+    if (r == nullptr) {
+        return 0;
+    }
+    if (value == nullptr) {
+        record(L"error reading file");
+        return 0;
+    }
+    const auto start = skipSpace(*r);
+    if (!start) {
+        return 0;
+    }
+    std::optional<char32_t> c = *start;
+    bool negative = false;
+    bool signedToken = false;
+    if (is(c, U'+') || is(c, U'-')) {
+        negative = is(c, U'-');
+        signedToken = true;
+        c = takeCounted(*r);
+    }
+    std::u32string token;
+    while (isDigit(c)) {
+        token += *c;
+        c = takeCounted(*r);
+    }
+    if (token.empty()) {
+        if (signedToken) {
+            record(L"Digit expected after sign\n");
+        } else {
+            *value = 0;
+            record(L"Digit or sign expected\n");
+        }
+        return 0;
+    }
+    // The digits up to the first that is not ASCII, as strtoll takes them;
+    // beyond the range the call fails.
+    unsigned long long magnitude = 0;
+    bool beyond = false;
+    for (char32_t digit : token) {
+        if (digit < U'0' || digit > U'9') {
+            break;
+        }
+        if (magnitude > (1ULL << 63) / 10 + 1) {
+            beyond = true;
+        } else {
+            magnitude = magnitude * 10 + (digit - U'0');
+        }
+    }
+    if (beyond || magnitude > (1ULL << 63) - (negative ? 0 : 1)) {
+        record(L"Number out of 64-bit range\n");
+        return 0;
+    }
+    *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return 1;
+}
+
+int32_t referenceLibrary::getPosition(int32_t handle, int64_t* line, int64_t* column)
+{
+    reader* r = check(handle, L"getPosition");
+    if (r == nullptr) {
+        return 0;
+    }
+    if (line == nullptr || column == nullptr) {
+        record(L"error reading file");
+        return 0;
+    }
+    *line = r->line;
+    *column = r->column + 1;
+    return 1;
+}
+
+int32_t referenceLibrary::getEndOfData(int32_t handle, int32_t* atEnd)
+{
+    reader* r = check(handle, L"getEndOfData");
+    if (r == nullptr) {
+        return 0;
+    }
+    if (atEnd == nullptr) {
+        record(L"error reading file");
+        return 0;
+    }
+    // Only whitespace up to the end of the characters, where the end of the
+    // file or bytes that do not decode stop the reading alike.
+    std::size_t at = r->eof || r->error ? r->text->characters.size() : r->position;
+    while (at < r->text->characters.size() && isSpace(r->text->characters[at])) {
+        ++at;
+    }
+    *atEnd = at == r->text->characters.size() ? 1 : 0;
+    return 1;
+}
+
+template <typename Value, typename Single>
+int32_t referenceLibrary::readArray(const wchar_t* name, int32_t handle, Value* values, int32_t count, int32_t* stored,
+                                    Single single)
+{
+    // Nothing is read unless the handle, both pointers and the count allow
+    // it; *stored is 0 then, where there is one.
+    if (stored != nullptr) {
+        *stored = 0;
+    }
+    if (check(handle, name) == nullptr) {
+        return 0;
+    }
+    const std::wstring call(name);
+    if (values == nullptr) {
+        record(call + L"(): values is NULL");
+        return 0;
+    }
+    if (stored == nullptr) {
+        record(call + L"(): stored is NULL");
+        return 0;
+    }
+    if (count < 0) {
+        record(call + L"(): Negative count " + number(count));
+        return 0;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        Value value{};
+        if (single(handle, &value) == 0) {
+            return 0;
+        }
+        values[i] = value;
+        *stored = i + 1;
+    }
+    return 1;
+}
+
+int32_t referenceLibrary::getInts(int32_t handle, int32_t* values, int32_t count, int32_t* stored)
+{
+    return readArray(L"getInts", handle, values, count, stored,
+                     [this](int32_t h, int32_t* value) { return getInt(h, value); });
+}
+
+int32_t referenceLibrary::getDoubles(int32_t handle, double* values, int32_t count, int32_t* stored)
+{
+    return readArray(L"getDoubles", handle, values, count, stored,
+                     [this](int32_t h, double* value) { return getDouble(h, value); });
+}
+
+int32_t referenceLibrary::getReals(int32_t handle, double* values, int32_t count, int32_t* stored)
+{
+    return readArray(L"getReals", handle, values, count, stored,
+                     [this](int32_t h, double* value) { return getReal(h, value); });
+}
+
+int32_t referenceLibrary::getInt64s(int32_t handle, int64_t* values, int32_t count, int32_t* stored)
+{
+    return readArray(L"getInt64s", handle, values, count, stored,
+                     [this](int32_t h, int64_t* value) { return getInt64(h, value); });
 }
 
 } // namespace tokenfile::model

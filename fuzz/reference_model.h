@@ -45,6 +45,17 @@ public:
     int32_t getInt(int32_t handle, int32_t* value);
     int32_t getDouble(int32_t handle, double* value);
     int32_t lastErrorMessage(wchar_t* destination) const;
+    // 1.2.0: the signed readers and where the reading stands.
+    int32_t getReal(int32_t handle, double* value);
+    int32_t getInt64(int32_t handle, int64_t* value);
+    int32_t getPosition(int32_t handle, int64_t* line, int64_t* column);
+    int32_t getEndOfData(int32_t handle, int32_t* atEnd);
+    // The array calls: `count` single reads in a row, stopping at the first
+    // that fails.
+    int32_t getInts(int32_t handle, int32_t* values, int32_t count, int32_t* stored);
+    int32_t getDoubles(int32_t handle, double* values, int32_t count, int32_t* stored);
+    int32_t getReals(int32_t handle, double* values, int32_t count, int32_t* stored);
+    int32_t getInt64s(int32_t handle, int64_t* values, int32_t count, int32_t* stored);
 
     // The UTF-8 calls. The model takes names as the wide text that the
     // library shows them by, as for the wide open; `taken` receives the
@@ -57,6 +68,7 @@ public:
     const std::wstring& message() const { return m_Message; }
     std::size_t slotCount() const { return m_Slots.size(); }
     std::size_t openCount() const;
+    bool isOpen(std::size_t slot) const { return slot < m_Slots.size() && m_Slots[slot].has_value(); }
 
 private:
     struct reader {
@@ -64,6 +76,9 @@ private:
         std::size_t position = 0;
         bool eof = false;
         bool error = false;
+        // The line, and the characters taken on it.
+        int64_t line = 1;
+        int64_t column = 0;
     };
 
     // One character, or nothing once the end or an error has been met.
@@ -71,8 +86,17 @@ private:
     // The character take() would give, left in place; meeting the end or an
     // error is as take() meets it.
     std::optional<char32_t> peek(reader& r) const;
+    // take() for the token calls, which count every take on the line, the
+    // one that meets the end included.
+    std::optional<char32_t> takeCounted(reader& r) const;
+    // The token calls' start: the whitespace skipped, the indicators checked
+    // before each character; nothing, with the message, once they are set.
+    std::optional<std::optional<char32_t>> skipSpace(reader& r);
     reader* check(int32_t handle, const wchar_t* operation);
     void record(std::wstring text);
+    template <typename Value, typename Single>
+    int32_t readArray(const wchar_t* name, int32_t handle, Value* values, int32_t count, int32_t* stored,
+                      Single single);
 
     // By encoding, in the order of its values.
     std::vector<decodedText> m_Texts;

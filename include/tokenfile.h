@@ -2,10 +2,13 @@
 /*
  * tokenfile: sequential, token-level reading of plain text files.
  *
- * Seven calls with C linkage. A host opens a file by name and gets a small
- * integer handle; through it the host reads whole lines, unsigned decimal
- * integers or unsigned real numbers, one call per item, and closes the
- * handle when done.
+ * Calls with C linkage. A host opens a file by name and gets a small
+ * integer handle; through it the host reads whole lines, decimal integers
+ * (32-bit unsigned, or 64-bit signed) or real numbers (unsigned, or as
+ * strtod reads them), one call per item, asks where it stands, and closes
+ * the handle when done. The array calls (getInts, getDoubles, getReals,
+ * getInt64s) read many numbers in one call, exactly as that many single
+ * calls would.
  *
  * Common rules:
  *  - Every call returns 1 on success and 0 on failure.
@@ -41,7 +44,7 @@
  *    own lock around the pair.
  *  - The diagnostic trace, when on, never interleaves two lines.
  *
- * Token rules (getInt, getDouble):
+ * Token rules (getInt, getDouble, getReal, getInt64):
  *  - Whitespace before a number is skipped: blank, tab, line feed, vertical
  *    tab, form feed, carriage return, and beyond ASCII what iswspace() says
  *    under the current locale.
@@ -50,8 +53,8 @@
  *    "3.5" as the integers 3 and 5, "1.5.3" as the reals 1.5 and 3. Two
  *    separators in a row make the second call fail: "12,,34" gives 12, then
  *    "Digit expected\n", then 34.
- *  - There is no sign: "-5" fails and consumes the '-', and the next call
- *    reads 5.
+ *  - getInt and getDouble read no sign: "-5" fails and consumes the '-',
+ *    and the next call reads 5. getReal and getInt64 read signs.
  *  - The end of the file: the call that meets it where a number should start
  *    fails with "Digit expected\n" (or "Digit or '.' expected\n"); every
  *    token call after that fails with "error reading file". So after
@@ -67,7 +70,11 @@
  *    on POSIX a CR stays in the text of a line (and is whitespace to the
  *    token calls). A directory is never opened. On POSIX a FIFO opens as
  *    fopen(name, "r") opens it: the open waits for a writer, reads wait for
- *    its data, and the end comes when it closes.
+ *    its data, and the end comes when it closes. A signal whose handler
+ *    does not restart calls ends such a wait as it ends fopen's and
+ *    fgetwc's: the open fails with errno EINTR, a read fails its call with
+ *    errno EINTR ("error reading file" for the token calls, the value
+ *    untouched), and the next calls read on as without the signal.
  *  - On POSIX a file name is encoded as UTF-8 (a name holding a lone
  *    surrogate or a value beyond U+10FFFF cannot be opened). A file is
  *    decoded as UTF-8 when the locale's character set is UTF-8 or the plain
@@ -168,9 +175,10 @@ TOKENFILE_API int32_t TOKENFILE_CALL openFileHandle(const wchar_t *fileName, int
  * "utf-16" (the mark decides the byte order, little-endian without one),
  * "utf-16le", "utf-16be" or "latin-1" (each byte the character of its
  * value), under any name that Python's codecs take for them, in any ASCII
- * case ("UTF8", "utf_16_le", "iso-8859-1", ...). The named Unicode
- * encoding's own mark at the start is skipped; no other mark counts. A null
- * or empty `encoding` is openFileHandle() exactly. Since 1.1.0.
+ * case ("UTF8", "utf_16_le", "iso-8859-1", ...); a name holding a lone
+ * surrogate is none (since 1.2.0). The named Unicode encoding's own mark at
+ * the start is skipped; no other mark counts. A null or empty `encoding` is
+ * openFileHandle() exactly. Since 1.1.0.
  *
  * Text that does not decode (invalid UTF-8, an odd last byte of UTF-16, and
  * where wchar_t is 32 bits a lone surrogate) is a read error where it
@@ -312,6 +320,170 @@ TOKENFILE_API int32_t TOKENFILE_CALL getLineUtf8(int32_t handle, char *buffer, i
  * is below 1.
  */
 TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessageUtf8(char *buffer, int32_t size);
+
+/*
+ * Skips whitespace, then reads a real number as strtod() reads its decimal
+ * forms: an optional sign ('+' or '-'); digits with an optional fraction
+ * ("12", "12.", "12.5", ".5"); then an optional exponent of 'e' or 'E', an
+ * optional sign and digits. Or, after an optional sign, "inf", "infinity"
+ * or "nan" in any case. The token rules are getDouble()'s: the character
+ * after the number is consumed, so "1e-5,2" reads as 0.00001 and then 2.
+ * The value is the correctly rounded double, bit for bit what glibc's
+ * strtod() gives, in every locale: beyond the range it is plus or minus
+ * infinity, below it plus or minus zero or the subnormal, and the call
+ * succeeds. Hexadecimal floats are not read. Since 1.2.0.
+ *
+ * Returns 1 and writes `*value`. Returns 0 and records
+ *   "getReal(): Handle out of range. <handle>"   (`*value` untouched)
+ *   "getReal(): Invalid handle <handle>"         (`*value` untouched)
+ *   "error reading file"            (as for getInt; `*value` untouched)
+ *   "Digit, sign or '.' expected\n" (no number can start there: a letter
+ *                                    other than the words', a second
+ *                                    separator, the end of the file;
+ *                                    `*value` set to 0.0)
+ * or, for a malformed token, which is consumed up to the character that
+ * ends it, with `*value` untouched:
+ *   "Digit expected after sign\n"   (a sign and no digit: "-", "+x")
+ *   "Digit expected next to '.'\n"  (a point with no digit on either side:
+ *                                    ".", "-.e5")
+ *   "Digit expected in exponent\n"  (an exponent mark and no digit: "1e",
+ *                                    "2.5e+")
+ *   "\"inf\", \"infinity\" or \"nan\" expected\n"   (part of a word: "infin",
+ *                                                 "na")
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getReal(int32_t handle, double *value);
+
+/*
+ * Skips whitespace, then reads an optional sign ('+' or '-') and decimal
+ * digits into a signed 64-bit integer; the character after them is
+ * consumed. Leading zeros are allowed, "-0" is 0. Since 1.2.0.
+ *
+ * Returns 1 and writes `*value`. Returns 0 and records
+ *   "getInt64(): Handle out of range. <handle>"   (`*value` untouched)
+ *   "getInt64(): Invalid handle <handle>"         (`*value` untouched)
+ *   "error reading file"          (as for getInt; `*value` untouched)
+ *   "Digit or sign expected\n"    (no digit or sign where the number should
+ *                                  start; `*value` set to 0)
+ *   "Digit expected after sign\n" (a sign and no digit; both consumed,
+ *                                  `*value` untouched)
+ *   "Number out of 64-bit range\n" (beyond -9223372036854775808 ..
+ *                                  9223372036854775807: never saturated;
+ *                                  the token is consumed and `*value`
+ *                                  untouched)
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getInt64(int32_t handle, int64_t *value);
+
+/*
+ * Writes the line (from 1) and the column (from 1) of the next character
+ * that a call would take, counting everything that every call on the
+ * handle has read: lines and pieces of lines, tokens and the characters
+ * that end them. Columns count characters as the calls count them (a
+ * character beyond U+FFFF is two where wchar_t is 16 bits); a CR LF that
+ * Windows' text mode turns into one line feed is one line end, while on
+ * POSIX the CR is a character of its own. The end of the file, once a token
+ * call has met it, counts as one column. Reads nothing. Since 1.2.0.
+ *
+ * Returns 1 and writes `*line` and `*column`. Returns 0 and records
+ *   "getPosition(): Handle out of range. <handle>"
+ *   "getPosition(): Invalid handle <handle>"
+ *   "error reading file"   (`line` or `column` is null)
+ * and writes nothing.
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getPosition(int32_t handle, int64_t *line, int64_t *column);
+
+/*
+ * Writes 1 to `*atEnd` when nothing but whitespace (as the token calls
+ * skip it) remains before the end of the file, or a read error (bytes that
+ * do not decode included) has ended the reading, and 0 when a character
+ * that is not whitespace remains. It may read ahead to find out, but
+ * consumes nothing: the next call gives what it would have given without
+ * it, and a getLine() after it still returns the whitespace. The whitespace
+ * looked at stays buffered, so a run of it longer than the stream's block
+ * widens the block for as long as the file is open. Since 1.2.0.
+ *
+ * Returns 1 and writes `*atEnd`. Returns 0 and records
+ *   "getEndOfData(): Handle out of range. <handle>"
+ *   "getEndOfData(): Invalid handle <handle>"
+ *   "error reading file"   (`atEnd` is null)
+ * and writes nothing.
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getEndOfData(int32_t handle, int32_t *atEnd);
+
+/*
+ * Reads up to `count` integers into `values[0]` onwards, exactly as `count`
+ * calls of getInt() in a row would, stopping at the first that fails: the
+ * same whitespace, token rules, saturation and end of the file. One call
+ * fills a whole array, so a host that pays much for each call (Python's
+ * ctypes, .NET, VBA) pays it once. Since 1.2.0.
+ *
+ * Always writes `*stored` (when `stored` is not null): the number of values
+ * stored, in `values[0]` to `values[*stored - 1]`. Nothing is written past
+ * them, not even the 0 that a failing getInt() sets.
+ *
+ * Returns 1 when all `count` values were read; a `count` of 0 reads nothing
+ * and returns 1. Returns 0 with `*stored` below `count` when a read failed:
+ * the message, the position and the end-of-file state are then exactly what
+ * that failing getInt() would have left ("Digit expected\n" for a token that
+ * is no number and for the first read at the end, "error reading file" once
+ * the end or a read error has been met), so a host tells the end of its
+ * numbers from a bad token as it does after getInt(). Returns 0 with
+ * `*stored` set to 0, having read nothing, and records
+ *   "getInts(): Handle out of range. <handle>"
+ *   "getInts(): Invalid handle <handle>"
+ *   "getInts(): values is NULL"
+ *   "getInts(): stored is NULL"   (nothing stored, `*stored` not written)
+ *   "getInts(): Negative count <count>"
+ * The checks run in that order and the first that fails is recorded.
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getInts(int32_t handle, int32_t *values, int32_t count, int32_t *stored);
+
+/*
+ * Reads up to `count` real numbers into `values[0]` onwards, exactly as
+ * `count` calls of getDouble() in a row would: as getInts() does for
+ * getInt(), with getDouble()'s messages for a failed read ("Digit or '.'
+ * expected\n", "error reading file"). Since 1.2.0.
+ *
+ * Returns 1 or 0 and writes `*stored` as getInts() does; having read
+ * nothing, returns 0 with `*stored` set to 0 and records
+ *   "getDoubles(): Handle out of range. <handle>"
+ *   "getDoubles(): Invalid handle <handle>"
+ *   "getDoubles(): values is NULL"
+ *   "getDoubles(): stored is NULL"   (`*stored` not written)
+ *   "getDoubles(): Negative count <count>"
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getDoubles(int32_t handle, double *values, int32_t count, int32_t *stored);
+
+/*
+ * Reads up to `count` real numbers into `values[0]` onwards, exactly as
+ * `count` calls of getReal() in a row would: as getInts() does for
+ * getInt(), with getReal()'s messages for a failed read (a token that
+ * cannot start, a malformed token, "error reading file"). Since 1.2.0.
+ *
+ * Returns 1 or 0 and writes `*stored` as getInts() does; having read
+ * nothing, returns 0 with `*stored` set to 0 and records
+ *   "getReals(): Handle out of range. <handle>"
+ *   "getReals(): Invalid handle <handle>"
+ *   "getReals(): values is NULL"
+ *   "getReals(): stored is NULL"   (`*stored` not written)
+ *   "getReals(): Negative count <count>"
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getReals(int32_t handle, double *values, int32_t count, int32_t *stored);
+
+/*
+ * Reads up to `count` signed 64-bit integers into `values[0]` onwards,
+ * exactly as `count` calls of getInt64() in a row would: as getInts() does
+ * for getInt(), with getInt64()'s messages for a failed read ("Number out
+ * of 64-bit range\n" among them). Since 1.2.0.
+ *
+ * Returns 1 or 0 and writes `*stored` as getInts() does; having read
+ * nothing, returns 0 with `*stored` set to 0 and records
+ *   "getInt64s(): Handle out of range. <handle>"
+ *   "getInt64s(): Invalid handle <handle>"
+ *   "getInt64s(): values is NULL"
+ *   "getInt64s(): stored is NULL"   (`*stored` not written)
+ *   "getInt64s(): Negative count <count>"
+ */
+TOKENFILE_API int32_t TOKENFILE_CALL getInt64s(int32_t handle, int64_t *values, int32_t count, int32_t *stored);
 
 #ifdef __cplusplus
 }

@@ -5,10 +5,10 @@
 
 include("${SOURCE_DIR}/cmake/exports.cmake")
 file(READ "${SOURCE_DIR}/include/tokenfile.h" header)
-string(REGEX MATCHALL "\nTOKENFILE_[A-Z_ ]+[^;(]*[ *]([A-Za-z_0-9]+)\\(" declarations "${header}")
+string(REGEX MATCHALL "\nTOKENFILE_[A-Z_ ]+[^;(]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(" declarations "${header}")
 set(declared)
 foreach(declaration IN LISTS declarations)
-    string(REGEX MATCH "([A-Za-z_0-9]+)\\($" name "${declaration}")
+    string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)\\($" name "${declaration}")
     list(APPEND declared "${CMAKE_MATCH_1}")
 endforeach()
 set(exports ${TOKENFILE_EXPORTS})

@@ -17,7 +17,7 @@ foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] " "" name "${line}")
     # 32-bit Windows puts "_" before every C name, and a __stdcall call's
     # argument bytes after it: _getInt@8 is the call getInt.
-    if(name MATCHES "^_([A-Za-z0-9]+)@([0-9]+)$")
+    if(name MATCHES "^_([A-Za-z_][A-Za-z0-9_]*)@([0-9]+)$")
         set(call "${CMAKE_MATCH_1}")
         if(call IN_LIST TOKENFILE_EXPORTS AND CMAKE_MATCH_2 STREQUAL "${TOKENFILE_EXPORT_ARGUMENT_BYTES_${call}}")
             set(name "${call}")

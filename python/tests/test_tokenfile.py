@@ -3,6 +3,7 @@ TOKENFILE_LIBRARY names; without the variable, against the library bundled in
 an installed package. Run from python/:
 TOKENFILE_LIBRARY=../build/src/libtokenfile.so python3 -m unittest -v"""
 
+import array
 import ctypes
 import ctypes.util
 import errno
@@ -13,11 +14,13 @@ import os
 import pathlib
 import pydoc
 import re
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import warnings
 
@@ -274,6 +277,43 @@ class Encodings(ScratchFiles):
         self.assertEqual(caught.exception.message, 'Unknown encoding "morse"')
         with self.assertRaises(ValueError):
             tokenfile.open(path, encoding="utf-8\0morse")
+
+    def test_names_that_pythons_codecs_refuse_raise_lookup_error(self):
+        path = self.write("known.txt", "1\n")
+        for name in ("", "utf\ud800-8", "\udcff"):
+            with self.subTest(name=name):
+                with self.assertRaises(tokenfile.EncodingError) as caught:
+                    tokenfile.open(path, encoding=name)
+                self.assertIsInstance(caught.exception, LookupError)
+                self.assertEqual(caught.exception.message, 'Unknown encoding "%s"' % name)
+
+    def test_every_alias_in_pythons_table_opens_its_codec_in_the_library(self):
+        # Python's own alias table, read now, so that no list is kept by
+        # hand: each alias of the library's five codecs, as written there
+        # and spelled another way, goes straight to the library, whose
+        # lines must be what Python's codec makes of the file. Each file
+        # decodes so by its own codec only.
+        import encodings.aliases
+        text = "\u00e9A\n"
+        files = {"utf_8": text.encode("utf-8"), "latin_1": text.encode("latin-1"),
+                 "utf_16_le": text.encode("utf-16-le"), "utf_16_be": text.encode("utf-16-be"),
+                 "utf_16": b"\xfe\xff" + text.encode("utf-16-be")}
+        names = [(codec, codec) for codec in files]
+        names += [(alias, codec) for alias, codec in encodings.aliases.aliases.items() if codec in files]
+        self.assertGreater(len(names), 20)
+        raw = self.library.raw
+        buffer = ctypes.create_unicode_buffer(64)
+        for alias, codec in names:
+            path = self.write("encoded.txt", files[codec])
+            for name in (alias, alias.upper().replace("_", "-")):
+                with self.subTest(name=name, codec=codec):
+                    handle = ctypes.c_int32(-1)
+                    self.assertEqual(raw.openFileHandleWithEncoding(path, name, ctypes.byref(handle)), 1)
+                    lines = []
+                    while raw.getLine(handle.value, buffer, len(buffer)):
+                        lines.append(buffer.value)
+                    self.assertEqual(raw.closeFileHandle(handle.value), 1)
+                    self.assertEqual("".join(lines), files[codec].decode(codec))
 
 
 class Interrupts(ScratchFiles):
@@ -732,6 +772,343 @@ class Threads(ScratchFiles):
                     results = self.run_threads([lambda: read(f)] * 4)
                 self.assertEqual(sorted(sum(results, []), key=lambda item: int(str(item).split()[0])),
                                  expected)
+
+
+# A savetxt file of random doubles of both signs in numpy's default format
+# ("%.18e"), made by numpy where this interpreter has it, else by Debian's
+# /usr/bin/python3 with python3-numpy; None without either.
+SAVETXT = """
+import numpy, sys
+values = numpy.random.default_rng(20270104).standard_normal((500, 4)) * 10.0 ** numpy.arange(-300, 300, 150)
+numpy.savetxt(sys.argv[1], values)
+"""
+
+
+def savetxt_file(path):
+    for python in (sys.executable, "/usr/bin/python3"):
+        try:
+            made = subprocess.run([python, "-c", SAVETXT, path], capture_output=True, timeout=120)
+        except OSError:
+            continue
+        if made.returncode == 0:
+            return path
+    return None
+
+
+def bits(value):
+    return struct.pack("<d", value)
+
+
+class SignedNumbers(ScratchFiles):
+    def test_a_savetxt_file_reads_back_bit_for_bit(self):
+        path = savetxt_file(os.path.join(self._folder.name, "savetxt.txt"))
+        if path is None:
+            self.skipTest("numpy is not installed (Debian: python3-numpy)")
+        with open(path, encoding="ascii") as text:
+            tokens = text.read().split()
+        self.assertEqual(len(tokens), 2000)
+        self.assertTrue(any(token.startswith("-") for token in tokens))
+        with tokenfile.open(path) as f:
+            read = [f.read_real() for _ in tokens]
+            self.assertTrue(f.at_end)
+        # float() reads as strtod does, and "%.18e" gives each double back.
+        self.assertEqual([bits(value) for value in read], [bits(float(token)) for token in tokens])
+
+    def test_reals_and_64_bit_integers_with_signs(self):
+        with tokenfile.open(self.write("signed.txt", "-5.0e-01 +2.5E+3 -inf nan 1e-400\n-9223372036854775808 +7")) as f:
+            self.assertEqual([f.read_real() for _ in range(3)], [-0.5, 2500.0, float("-inf")])
+            nan = f.read_real()
+            self.assertNotEqual(nan, nan)
+            self.assertEqual(bits(f.read_real()), bits(0.0))
+            self.assertEqual([f.read_int64(), f.read_int64()], [-9223372036854775808, 7])
+            self.assertTrue(f.at_end)
+            with self.assertRaises(tokenfile.EndOfData):
+                f.read_int64()
+
+    def test_a_bad_token_raises_number_error_with_its_line_and_column(self):
+        cases = [
+            (tokenfile.TokenFile.read_real, "1.5\n  1e+ 2", "Digit expected in exponent\n", 2, 7),
+            (tokenfile.TokenFile.read_real, "1.5\nx 2", "Digit, sign or '.' expected\n", 2, 2),
+            (tokenfile.TokenFile.read_int64, "1\n-9223372036854775809 2", "Number out of 64-bit range\n", 2, 22),
+            (tokenfile.TokenFile.read_int64, "1\n- 2", "Digit expected after sign\n", 2, 3),
+        ]
+        for read, text, message, line, column in cases:
+            with self.subTest(text=text):
+                with tokenfile.open(self.write("bad.txt", text)) as f:
+                    read(f)
+                    with self.assertRaises(tokenfile.NumberError) as caught:
+                        read(f)
+                    error = caught.exception
+                    self.assertNotIsInstance(error, EOFError)
+                    self.assertEqual((error.message, error.line, error.column), (message, line, column))
+                    self.assertEqual(str(error), "line %d, column %d: %s" % (line, column, message.rstrip("\n")))
+                    self.assertEqual(read(f), 2)
+
+    def test_position_counts_lines_and_tokens_and_at_end_consumes_nothing(self):
+        with tokenfile.open(self.write("where.txt", "title\n 12 -3\n  \n")) as f:
+            self.assertEqual(f.position, (1, 1))
+            f.read_line()
+            self.assertEqual(f.position, (2, 1))
+            self.assertEqual(f.read_int64(), 12)
+            self.assertEqual(f.position, (2, 5))
+            self.assertFalse(f.at_end)
+            self.assertEqual(f.read_int64(), -3)
+            self.assertEqual(f.position, (3, 1))
+            self.assertTrue(f.at_end)
+            self.assertEqual(f.read_line(), "  \n")
+@unittest.skipIf(sys.platform == "win32", "POSIX only: no signal interrupts a Windows call")
+class CtrlC(ScratchFiles):
+    """Ctrl-C (SIGINT, whose handler Python installs without SA_RESTART)
+    during a wait raises KeyboardInterrupt at once, as Python's own open()
+    and reads do, and the file reads on as if it had not come."""
+
+    def setUp(self):
+        super().setUp()
+        self.fifo = os.path.join(self._folder.name, "fifo")
+        os.mkfifo(self.fifo)
+        previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+        self.addCleanup(signal.signal, signal.SIGINT, previous)
+
+    def ctrl_c_soon(self):
+        """SIGINT to this thread every 50 ms until cancelled."""
+        target = threading.get_ident()
+        stop = threading.Event()
+
+        def rain():
+            while not stop.wait(0.05):
+                signal.pthread_kill(target, signal.SIGINT)
+
+        thread = threading.Thread(target=rain)
+        thread.start()
+
+        def cancel():
+            stop.set()
+            thread.join()
+        return cancel
+
+    def writer(self, first, rest):
+        """Writes ``first`` into the FIFO once a reader opens it, and
+        ``rest`` when the returned event is set."""
+        go = threading.Event()
+
+        def write():
+            with open(self.fifo, "wb", buffering=0) as fifo:
+                fifo.write(first)
+                # Should the read wait on through the signal, it ends
+                # (and its test fails) rather than hanging.
+                go.wait(5)
+                fifo.write(rest)
+        thread = threading.Thread(target=write)
+        thread.start()
+        self.addCleanup(thread.join)
+        self.addCleanup(go.set)
+        return go
+
+    def interrupted(self, call):
+        cancel = self.ctrl_c_soon()
+        started = time.monotonic()
+        try:
+            with self.assertRaises(KeyboardInterrupt):
+                call()
+        finally:
+            cancel()
+        self.assertLess(time.monotonic() - started, 10)
+
+    def test_open_of_a_fifo_without_a_writer(self):
+        # A writer comes after five seconds, should the open wait on.
+        late = threading.Timer(5, lambda: os.close(os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)))
+        late.start()
+        self.addCleanup(late.cancel)
+        self.interrupted(lambda: tokenfile.open(self.fifo))
+        self.writer(b"5\n", b"")
+        with tokenfile.open(self.fifo) as f:
+            self.assertEqual(f.read_int(), 5)
+
+    def test_reads_waiting_for_data(self):
+        cases = [(b"12 3", b"4 5\n", lambda f: f.read_int(), [34, 5]),
+                 (b"1.5 2.", b"25e1\n", lambda f: f.read_float(), [22.5]),
+                 (b"ab\ncd", b"ef\ngh\n", lambda f: f.read_line(), ["cdef\n", "gh\n"])]
+        for first, rest, read, after in cases:
+            with self.subTest(first=first):
+                go = self.writer(first, rest)
+                with tokenfile.open(self.fifo) as f:
+                    read(f)
+                    self.interrupted(lambda: read(f))
+                    go.set()
+                    self.assertEqual([read(f) for _ in after], after)
+
+
+def _has_end_of_data():
+    try:
+        return hasattr(ctypes.CDLL(tokenfile.load_library().path), "getEndOfData")
+    except OSError:
+        return False
+
+
+needs_end_of_data = unittest.skipUnless(
+    _has_end_of_data(), "the library has no getEndOfData, by which a stop at a token that is no number "
+    "followed by more is told from the end")
+
+
+class ArrayReads(ScratchFiles):
+    """read_ints() and the like: what the single reads give, in one call of
+    the library per block."""
+
+    kinds = {"ints": ("read_ints", "read_int", "readinto_ints", "i", "Digit expected\n"),
+             "floats": ("read_floats", "read_float", "readinto_floats", "d", "Digit or '.' expected\n"),
+             "reals": ("read_reals", "read_real", "readinto_reals", "d", "Digit, sign or '.' expected\n"),
+             "int64s": ("read_int64s", "read_int64", "readinto_int64s", "q", "Digit or sign expected\n")}
+
+    def singles(self, path, kind, count=None):
+        """The values that single reads give, up to the first failure or
+        ``count``, and that failure."""
+        read = getattr(tokenfile.TokenFile, self.kinds[kind][1])
+        values = []
+        with tokenfile.open(path) as f:
+            while count is None or len(values) < count:
+                try:
+                    values.append(read(f))
+                except tokenfile.NumberError as error:
+                    return values, error
+        return values, None
+
+    def test_to_the_end_gives_every_number_that_single_reads_give(self):
+        numbers = "".join("%d%s" % ((n * 2654435761) % 2**31, "\n" if n % 8 == 7 else " ") for n in range(150000))
+        cases = {
+            "a line feed at the end": "1 22 333\n4444 55555\n",
+            "no line feed at the end": "1 22 333\n4444 55555",
+            "an empty file": "",
+            "only whitespace": " \n\t ",
+            "numbers past the first block of the module and of the stream": numbers,
+            "reals": "3.25 .5 7. 1e5 1.5.3 1e999\n",
+        }
+        for name, text in cases.items():
+            path = self.write("numbers.txt", text)
+            for kind, (method, _, _, code, _) in self.kinds.items():
+                if name == "reals" and kind in ("ints", "int64s"):
+                    continue  # ".5" is no integer
+                with self.subTest(name, kind=kind):
+                    expected, _ = self.singles(path, kind)
+                    with tokenfile.open(path) as f:
+                        values = getattr(f, method)()
+                        self.assertEqual((values.typecode, values.tolist()), (code, expected))
+                        self.assertEqual(getattr(f, method)().tolist(), [], "the end stays the end")
+
+    @staticmethod
+    def read_on(f, read):
+        """What single reads give from where ``f`` stands, up to a failure."""
+        values = []
+        while True:
+            try:
+                values.append(read(f))
+            except tokenfile.NumberError:
+                return values
+
+    @needs_end_of_data
+    def test_a_token_that_is_no_number_raises_with_the_values_before_it(self):
+        # The bad token first, inside and last, before and after the
+        # module's first block; single reads go on after it in both files.
+        many = " ".join(str(n) for n in range(70000))
+        cases = {"first": "x 1 2\n", "inside": "1 2 x 3\n", "last": "1 2 x", "last before a line feed": "1 2 x\n",
+                 "a second separator": "1,,2\n", "past the first block": many + " x 5\n"}
+        for name, text in cases.items():
+            path = self.write("bad.txt", text)
+            for kind, (method, single, _, _, message) in self.kinds.items():
+                read = getattr(tokenfile.TokenFile, single)
+                with self.subTest(name, kind=kind):
+                    with tokenfile.open(path) as f:
+                        expected = self.read_on(f, read)
+                        after = self.read_on(f, read)
+                    with tokenfile.open(path) as f:
+                        with self.assertRaises(tokenfile.NumberError) as caught:
+                            getattr(f, method)()
+                        error = caught.exception
+                        self.assertNotIsInstance(error, tokenfile.EndOfData)
+                        self.assertEqual((error.message, error.values.tolist()), (message, expected))
+                        self.assertEqual(self.read_on(f, read), after)
+
+    @needs_end_of_data
+    def test_signed_reads_raise_as_the_single_read_of_the_token_that_stopped_them(self):
+        # The message, the values before it and the position, as the single
+        # reads give them; a malformed token may meet the end as the
+        # character after it.
+        cases = [("int64s", "-5 +7 - 3\n"), ("int64s", "1 99999999999999999999 2"), ("int64s", "1 2 -"),
+                 ("reals", "-1.5e-3 +.5 1e+ 2\n"), ("reals", "-inf 2 -"), ("reals", "1 x 2\n")]
+        for kind, text in cases:
+            method, single, _, _, _ = self.kinds[kind]
+            path = self.write("signed.txt", text)
+            with self.subTest(text=text):
+                with tokenfile.open(path) as f:
+                    read = getattr(f, single)
+                    values = []
+                    with self.assertRaises(tokenfile.NumberError) as caught:
+                        while True:
+                            values.append(read())
+                    expected = caught.exception
+                with tokenfile.open(path) as f:
+                    with self.assertRaises(tokenfile.NumberError) as caught:
+                        getattr(f, method)()
+                error = caught.exception
+                self.assertNotIsInstance(error, tokenfile.EndOfData)
+                self.assertEqual((error.message, error.values.tolist(), error.position, str(error)),
+                                 (expected.message, values, (expected.line, expected.column), str(expected)))
+
+    def test_a_count_reads_that_many_and_the_end_before_them_raises_end_of_data(self):
+        path = self.write("count.txt", "1 2 3 4 5\nrest\n")
+        for kind, (method, _, _, code, _) in self.kinds.items():
+            with self.subTest(kind=kind):
+                with tokenfile.open(path) as f:
+                    self.assertEqual(getattr(f, method)(0).tolist(), [])
+                    self.assertEqual(getattr(f, method)(2).tolist(), [1, 2])
+                    self.assertEqual(getattr(f, method)(3).tolist(), [3, 4, 5])
+                    self.assertEqual(f.read_line(), "rest\n", "the position is shared with the line reads")
+                with tokenfile.open(self.write("short.txt", "1 2 3 4 5\n")) as f:
+                    with self.assertRaises(tokenfile.EndOfData) as caught:
+                        getattr(f, method)(9)
+                    self.assertEqual(caught.exception.values.tolist(), [1, 2, 3, 4, 5])
+                    with self.assertRaises(ValueError):
+                        getattr(f, method)(-1)
+                f.close()
+                with self.assertRaises(ValueError):
+                    getattr(f, method)()
+
+    def test_readinto_fills_any_writable_buffer_of_the_item_type(self):
+        path = self.write("into.txt", "1 2 3 4 5\n")
+        for kind, (_, _, method, code, _) in self.kinds.items():
+            with self.subTest(kind=kind):
+                with tokenfile.open(path) as f:
+                    into = getattr(f, method)
+                    first = array.array(code, [9] * 2)
+                    self.assertEqual(into(first), 2)
+                    rest = array.array(code, [9] * 5)
+                    self.assertEqual(into(memoryview(rest)[1:]), 3, "fewer at the end of the numbers")
+                    self.assertEqual((first.tolist(), rest.tolist()), ([1, 2], [9, 3, 4, 5, 9]))
+                    self.assertEqual(into(array.array(code)), 0)
+                with tokenfile.open(path) as f:
+                    into = getattr(f, method)
+                    other = "d" if code == "i" else "i"
+                    refused = {"another item type": (array.array(other, [0]), TypeError),
+                               "a short item type": (array.array("h", [0]), TypeError),
+                               "a read-only buffer": (bytes(8), TypeError),
+                               "a buffer with gaps": (memoryview(array.array(code, [0] * 4))[::2], ValueError)}
+                    for name, (buffer, exception) in refused.items():
+                        with self.assertRaises(exception, msg=name):
+                            into(buffer)
+                    self.assertEqual(getattr(f, self.kinds[kind][1])(), 1, "a refused buffer reads nothing")
+
+    def test_readinto_fills_numpy_arrays_where_numpy_is_installed(self):
+        try:
+            import numpy
+        except ImportError:
+            self.skipTest("numpy is not installed")
+        path = self.write("numpy.txt", "7 8 9\n")
+        for kind, dtype in {"ints": numpy.int32, "floats": numpy.float64, "reals": numpy.float64,
+                            "int64s": numpy.int64}.items():
+            with self.subTest(kind=kind):
+                with tokenfile.open(path) as f:
+                    values = numpy.zeros((2, 2), dtype=dtype)
+                    self.assertEqual(getattr(f, self.kinds[kind][2])(values), 3)
+                    self.assertEqual(values.tolist(), [[7, 8], [9, 0]])
 
 
 if __name__ == "__main__":

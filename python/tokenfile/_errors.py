@@ -7,7 +7,10 @@ import builtins
 import errno
 import os
 import sys
-from typing import Dict, Optional, Type
+from typing import TYPE_CHECKING, Any, Dict, Optional, Tuple, Type
+
+if TYPE_CHECKING:
+    import array
 
 
 class TokenFileError(Exception):
@@ -64,7 +67,28 @@ class NumberError(TokenFileError, ValueError):
     """read_int() or read_float() found no number where one should start
     ("Digit expected\\n", "Digit or '.' expected\\n"), which is also what
     the first read at the end of the file finds; or the file had ended
-    before (EndOfData)."""
+    before (EndOfData). read_real() and read_int64() raise it for a
+    malformed token too, and give ``line`` and ``column``, where the reading
+    stands after the token it consumed (from 1), also at the front of
+    str(): "line 12, column 7: Digit expected after sign"; elsewhere they
+    are None.
+
+    From the array reads (read_ints() and the like), ``values`` holds the
+    values read before it, as an array.array, and ``position`` where the
+    reading stands after the token that stopped it, (line, column), or
+    None where the library does not tell; both None otherwise."""
+
+    line: Optional[int]
+    column: Optional[int]
+    values: "Optional[array.array[Any]]" = None
+    position: Optional[Tuple[int, int]] = None
+
+    def __init__(self, message: str, line: Optional[int] = None, column: Optional[int] = None) -> None:
+        super().__init__(message)
+        self.line = line
+        self.column = column
+        if line is not None:
+            self.args = ("line %d, column %d: %s" % (line, column, message.rstrip("\n")),)
 
 
 class EndOfData(NumberError, EOFError):

@@ -3,16 +3,19 @@ a lock of its own, and open()."""
 
 from __future__ import annotations
 
+import array
+import codecs
 import ctypes
 import errno
+import operator
 import os
 import sys
 import threading
 import warnings
-from typing import TYPE_CHECKING, Iterator, List, Optional, Tuple, Union
+from typing import TYPE_CHECKING, Any, Iterator, List, Optional, Tuple, Union
 
 from ._errors import EncodingError, EndOfData, NumberError, TokenFileError, _open_error, _system_code
-from ._loader import Library, load_library, lock
+from ._loader import Library, _ArrayCalls, load_library, lock
 
 if TYPE_CHECKING:
     from ._loader import LibraryPath
@@ -24,6 +27,13 @@ if TYPE_CHECKING:
 _DIGIT_EXPECTED = "Digit expected\n"
 _DIGIT_OR_POINT_EXPECTED = "Digit or '.' expected\n"
 _READ_ERROR = "error reading file"
+# The signed readers' (1.2.0): where no number can start (the value set to
+# 0), and the malformed tokens (the value untouched, as for a read error).
+_REAL_EXPECTED = "Digit, sign or '.' expected\n"
+_INT64_EXPECTED = "Digit or sign expected\n"
+_MALFORMED_REAL = ("Digit expected after sign\n", "Digit expected next to '.'\n", "Digit expected in exponent\n",
+                   '"inf", "infinity" or "nan" expected\n')
+_MALFORMED_INT64 = ("Digit expected after sign\n", "Number out of 64-bit range\n")
 # No value that a successful read gives, and not the 0 of a failure.
 _UNTOUCHED_INT = -1
 _UNTOUCHED_REAL = -1.0
@@ -101,6 +111,38 @@ def _open_failure(library: Library, path: str) -> Tuple[str, int]:
     return _checked_message(library, (cannot_open, _CANNOT_CREATE), likely), code
 
 
+def _interrupted() -> bool:
+    """After a failed call: whether a signal ended its wait (EINTR, POSIX
+    only), as it ends the wait of Python's own open() and reads. Python has
+    run the signal's handler by the time the caller looks; a handler that
+    raised (KeyboardInterrupt) has ended the call, and one that did not
+    leaves the call to be made again, as Python's own calls are. The code
+    is cleared, so a later failure that leaves errno alone is not taken for
+    one."""
+    if _WINDOWS or ctypes.get_errno() != errno.EINTR:
+        return False
+    ctypes.set_errno(0)
+    return True
+
+
+# The library's five codecs, as codecs.lookup() names them.
+_LIBRARY_CODECS = frozenset(("utf-8", "utf-16", "utf-16-le", "utf-16-be", "iso8859-1"))
+
+
+def _library_encoding(encoding: str) -> str:
+    """The name that open() hands the library for ``encoding``: Python's
+    names are the ones Python's own codecs take, so a name that
+    codecs.lookup() refuses ("", a lone surrogate) raises EncodingError, a
+    LookupError, before any file is tried, and one that it takes for one of
+    the library's codecs goes over as that codec's name. Any other codec's
+    name goes over as given, for the library to refuse."""
+    try:
+        codec = codecs.lookup(encoding).name
+    except (LookupError, UnicodeError):
+        raise EncodingError(_units_cut('Unknown encoding "%s"' % encoding)) from None
+    return codec if codec in _LIBRARY_CODECS else encoding
+
+
 def _unknown_encoding(library: Library, encoding: str) -> Optional[str]:
     """The message of a failed open by an encoding's name when the library
     does not know the name, else None. It then tried no file and left the
@@ -121,6 +163,38 @@ def _close_failure(library: Library, handle: int) -> str:
     out (so it is in range): it was closed behind the module's back."""
     already = "File %d already closed" % handle
     return _checked_message(library, (already, "File %d does not exist" % handle), already)
+
+
+# The array reads: values a call when reading to the end of the numbers, and
+# the most that one call of the library takes.
+_ARRAY_BLOCK = 65536
+_ARRAY_CALL_LIMIT = 2**31 - 1
+# What the single reader records where no number starts, by kind; and for
+# the signed readers the other messages of a token that is no number,
+# which the message then tells apart.
+_NO_NUMBER = {"ints": _DIGIT_EXPECTED, "floats": _DIGIT_OR_POINT_EXPECTED, "reals": _REAL_EXPECTED,
+              "int64s": _INT64_EXPECTED}
+_MALFORMED = {"reals": _MALFORMED_REAL, "int64s": _MALFORMED_INT64}
+# A buffer's item format, its byte order taken off: the signed integer
+# codes (their size decides) and the double.
+_SIGNED_CODES = "bhilqn"
+_FOREIGN_ORDER = "<" if sys.byteorder == "big" else ">!"
+
+
+def _item_code(view: memoryview) -> Optional[str]:
+    """The array module's code of what `view` holds, if it is one that the
+    array reads fill: 'i' (32-bit signed), 'q' (64-bit signed) or 'd'
+    (double), in the machine's byte order; else None."""
+    form = view.format
+    if form[:1] in "@=<>!":
+        if form[0] in _FOREIGN_ORDER:
+            return None
+        form = form[1:]
+    if form in tuple(_SIGNED_CODES):
+        return {4: "i", 8: "q"}.get(view.itemsize)
+    if form == "d" and view.itemsize == 8:
+        return "d"
+    return None
 
 
 def _closed() -> ValueError:
@@ -157,6 +231,9 @@ class TokenFile:
         self._int_ref = ctypes.byref(self._int)
         self._real = ctypes.c_double(0.0)
         self._real_ref = ctypes.byref(self._real)
+        self._getReal, self._getInt64 = library._unchecked_signed
+        self._int64 = ctypes.c_int64(0)
+        self._int64_ref = ctypes.byref(self._int64)
         self.name = os.fspath(name)
         path = os.fsdecode(self.name)
         if "\0" in path:
@@ -167,6 +244,7 @@ class TokenFile:
                 raise ValueError("embedded null character in the encoding")
             if getattr(raw, "openFileHandleWithEncoding", None) is None:
                 raise EncodingError("the library (before 1.1.0) takes no encoding")
+            name_for_library = _library_encoding(encoding)
         handle = ctypes.c_int32(-1)
         # An interrupt once the library has opened the file gives the handle
         # back at once rather than to the collector: the library writes it
@@ -175,10 +253,15 @@ class TokenFile:
         # it waits for a writer, which must not hold up the other files, and
         # the library guards its table itself.
         try:
-            if encoding is None:
-                opened = raw.openFileHandle(path, ctypes.byref(handle))
-            else:
-                opened = raw.openFileHandleWithEncoding(path, encoding, ctypes.byref(handle))
+            # A FIFO's open waits for a writer; a signal ends the wait.
+            opened = 0
+            while not opened:
+                if encoding is None:
+                    opened = raw.openFileHandle(path, ctypes.byref(handle))
+                else:
+                    opened = raw.openFileHandleWithEncoding(path, name_for_library, ctypes.byref(handle))
+                if opened or not _interrupted():
+                    break
             if not opened:
                 unknown = _unknown_encoding(library, encoding) if encoding is not None else None
                 if unknown is not None:
@@ -254,6 +337,8 @@ class TokenFile:
         """The rest of read_line(), under the file's lock, after its first call:
         a line in pieces, holding NULs, or without a line feed."""
         pieces = []
+        if not read:
+            read = self._piece_again(handle, buffer)
         while read:
             text = ctypes.wstring_at(buffer, _LINE_PIECE)
             end = text.rindex("\0")
@@ -262,7 +347,7 @@ class TokenFile:
             pieces.append(piece)
             if piece[-1:] == "\n" or end < _LINE_PIECE - 1:
                 break
-            read = self._getLine(handle, buffer, _LINE_PIECE)
+            read = self._getLine(handle, buffer, _LINE_PIECE) or self._piece_again(handle, buffer)
         if not read:
             # A call that fails may leave anything in the buffer.
             ctypes.memmove(buffer, _LINE_FILL, ctypes.sizeof(buffer))
@@ -271,6 +356,18 @@ class TokenFile:
         if len(pieces) > 1 and _SIXTEEN_BIT_UNITS:
             return _joined_utf16(pieces)
         return "".join(pieces)
+
+    def _piece_again(self, handle: int, buffer: ctypes.Array[ctypes.c_wchar]) -> int:
+        """After a getLine() that failed: the same call again while a signal
+        is what ended it (the library has gone back to where the call began,
+        so nothing is lost); 0 when it failed otherwise."""
+        while _interrupted():
+            # The failed call may have left anything in the buffer.
+            ctypes.memmove(buffer, _LINE_FILL, ctypes.sizeof(buffer))
+            read = self._getLine(handle, buffer, _LINE_PIECE)
+            if read:
+                return read
+        return 0
 
     def readline(self) -> str:
         """As read_line(), but "" at the end of the file, as Python's own
@@ -313,11 +410,14 @@ class TokenFile:
         # without the process-wide one, which another thread's failure may
         # have replaced meanwhile.
         value.value = _UNTOUCHED_INT
-        if self._getInt(handle, self._int_ref):
-            return value.value
-        if value.value == 0:
-            raise NumberError(_DIGIT_EXPECTED)
-        raise EndOfData(_READ_ERROR)
+        while not self._getInt(handle, self._int_ref):
+            if value.value == 0:
+                raise NumberError(_DIGIT_EXPECTED)
+            # A signal that ended a wait left the value alone too, and the
+            # library where the call began.
+            if not _interrupted():
+                raise EndOfData(_READ_ERROR)
+        return value.value
 
     def read_float(self) -> float:
         """Skips whitespace and reads an unsigned real number (digits, an
@@ -332,11 +432,276 @@ class TokenFile:
             raise _closed()
         value = self._real
         value.value = _UNTOUCHED_REAL
-        if self._getDouble(handle, self._real_ref):
+        while not self._getDouble(handle, self._real_ref):
+            if value.value == 0.0:
+                raise NumberError(_DIGIT_OR_POINT_EXPECTED)
+            if not _interrupted():
+                raise EndOfData(_READ_ERROR)
+        return value.value
+
+    def read_real(self) -> float:
+        """Skips whitespace and reads a real number as strtod() reads its
+        decimal forms: a sign, digits with a fraction, an exponent with a
+        sign, or "inf", "infinity", "nan"; the character after it is
+        consumed. Raises NumberError with ``line`` and ``column`` where no
+        number can start ("Digit, sign or '.' expected\\n") or the token is
+        malformed (it is consumed); EndOfData as read_int() does. Needs the
+        library of 1.2.0 or later."""
+        with self._lock: return self._read_signed(self._getReal, self._real, self._real_ref, _REAL_EXPECTED, _MALFORMED_REAL)  # noqa: E701,E501  # on one line: see _LOCKED
+
+    def read_int64(self) -> int:
+        """Skips whitespace and reads an optional sign and decimal digits
+        into a signed 64-bit integer; the character after them is consumed.
+        Raises NumberError with ``line`` and ``column`` where no number can
+        start ("Digit or sign expected\\n"), for a sign alone and for a
+        value beyond the 64-bit range ("Number out of 64-bit range\\n"; the
+        token is consumed); EndOfData as read_int() does. Needs the library
+        of 1.2.0 or later."""
+        with self._lock: return self._read_signed(self._getInt64, self._int64, self._int64_ref, _INT64_EXPECTED, _MALFORMED_INT64)  # noqa: E701,E501  # on one line: see _LOCKED
+
+    def _read_signed(self, read: Optional[ctypes._CFuncPtr], value: Union[ctypes.c_double, ctypes.c_int64],
+                     reference: object, not_started: str, malformed: Tuple[str, ...]) -> Union[float, int]:
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        if read is None:
+            raise TokenFileError("the library (before 1.2.0) has no signed readers")
+        # As read_int(): a number that cannot start sets the value to 0.
+        # A malformed token and a read error both leave it alone; the
+        # message then tells them apart, checked against what the call can
+        # record, for another thread may have replaced it.
+        value.value = _UNTOUCHED_INT
+        if read(handle, reference):
             return value.value
-        if value.value == 0.0:
-            raise NumberError(_DIGIT_OR_POINT_EXPECTED)
-        raise EndOfData(_READ_ERROR)
+        if value.value == 0:
+            message = not_started
+        else:
+            message = _checked_message(self._library, malformed + (_READ_ERROR,), _READ_ERROR)
+            if message == _READ_ERROR:
+                raise EndOfData(_READ_ERROR)
+        line, column = self._position(handle)
+        raise NumberError(message, line, column)
+
+    def _position(self, handle: int) -> Tuple[int, int]:
+        line, column = ctypes.c_int64(0), ctypes.c_int64(0)
+        self._library.raw.getPosition(handle, ctypes.byref(line), ctypes.byref(column))
+        return line.value, column.value
+
+    @property
+    def position(self) -> Tuple[int, int]:
+        """The line and column (from 1) of the next character a read would
+        take, counting everything read so far, lines included. Needs the
+        library of 1.2.0 or later."""
+        with self._lock: return self._located()  # noqa: E701  # on one line: see _LOCKED
+
+    def _located(self) -> Tuple[int, int]:
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        return self._position(handle)
+
+    @property
+    def at_end(self) -> bool:
+        """True when only whitespace remains before the end of the file (or
+        a read error has ended the reading); it looks ahead but consumes
+        nothing, so the next read gives what it would have given. Needs the
+        library of 1.2.0 or later."""
+        with self._lock: return self._at_end()  # noqa: E701  # on one line: see _LOCKED
+
+    def _at_end(self) -> bool:
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        answer = ctypes.c_int32(0)
+        self._library.raw.getEndOfData(handle, ctypes.byref(answer))
+        return answer.value == 1
+
+    def read_ints(self, count: Optional[int] = None) -> "array.array[int]":
+        """Reads ``count`` integers as that many read_int() calls would, in
+        one call of the library (getInts), into an array.array of type 'i';
+        without a count, every integer up to the end of the numbers: the end
+        of the file, or a read error, after only whitespace. A token that is
+        no number raises NumberError ("Digit expected\\n") with the values
+        read before it in ``values`` and where the reading stands after it
+        in ``position``; with a count, the end before ``count`` integers
+        raises EndOfData, with ``values`` as well."""
+        with self._lock: return self._read_array("ints", count)  # noqa: E701  # on one line: see _LOCKED
+
+    def read_floats(self, count: Optional[int] = None) -> "array.array[float]":
+        """As read_ints(), for real numbers as read_float() reads them
+        (getDoubles), into an array.array of type 'd'; a token that is no
+        number raises NumberError ("Digit or '.' expected\\n")."""
+        with self._lock: return self._read_array("floats", count)  # noqa: E701  # on one line: see _LOCKED
+
+    def readinto_ints(self, buffer: Any) -> int:
+        """Fills ``buffer``, any writable contiguous buffer of 32-bit signed
+        integers (an array.array('i'), a memoryview, a numpy int32 array),
+        with the next integers, as read_ints(len) would, and returns how
+        many were stored: fewer than its length at the end of the numbers.
+        A token that is no number raises NumberError, with ``values`` and
+        ``position``; the values before it are in the buffer too."""
+        with self._lock: return self._readinto("ints", buffer)  # noqa: E701  # on one line: see _LOCKED
+
+    def readinto_floats(self, buffer: Any) -> int:
+        """As readinto_ints(), with doubles (array.array('d'), numpy
+        float64)."""
+        with self._lock: return self._readinto("floats", buffer)  # noqa: E701  # on one line: see _LOCKED
+
+    def read_reals(self, count: Optional[int] = None) -> "array.array[float]":
+        """As read_ints(), for real numbers as read_real() reads them, signed
+        (getReals), into an array.array of type 'd'. A token that is no
+        number, or a malformed one, raises NumberError with read_real()'s
+        message, ``values`` and ``position``."""
+        with self._lock: return self._read_array("reals", count)  # noqa: E701  # on one line: see _LOCKED
+
+    def read_int64s(self, count: Optional[int] = None) -> "array.array[int]":
+        """As read_ints(), for signed 64-bit integers as read_int64() reads
+        them (getInt64s), into an array.array of type 'q'. A token that is no
+        number, a sign alone or a value beyond the range raises NumberError
+        with read_int64()'s message, ``values`` and ``position``."""
+        with self._lock: return self._read_array("int64s", count)  # noqa: E701  # on one line: see _LOCKED
+
+    def readinto_reals(self, buffer: Any) -> int:
+        """As readinto_ints(), with signed reals into doubles."""
+        with self._lock: return self._readinto("reals", buffer)  # noqa: E701  # on one line: see _LOCKED
+
+    def readinto_int64s(self, buffer: Any) -> int:
+        """As readinto_ints(), with 64-bit signed integers (array.array('q'),
+        numpy int64)."""
+        with self._lock: return self._readinto("int64s", buffer)  # noqa: E701  # on one line: see _LOCKED
+
+    def _array_calls(self, kind: str) -> _ArrayCalls:
+        calls = self._library._array_calls.get(kind)
+        if calls is None:
+            raise TokenFileError("the library (before 1.2.0) has no array reads")
+        return calls
+
+    def _read_array(self, kind: str, count: Optional[int]) -> "array.array[Any]":
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        calls = self._array_calls(kind)
+        if count is not None:
+            count = operator.index(count)
+            if count < 0:
+                raise ValueError("count must not be negative")
+            values = array.array(calls.code, bytes(count * array.array(calls.code).itemsize))
+            stored = self._fill(calls, handle, values.buffer_info()[0], count)
+            if stored < count:
+                del values[stored:]
+                self._stopped(kind, calls, handle, values, True)
+            return values
+        # To the end: a block at a time, straight into the array, its
+        # unfilled tail cut off at the end.
+        values = array.array(calls.code)
+        block = bytes(_ARRAY_BLOCK * values.itemsize)
+        while True:
+            start = len(values)
+            values.frombytes(block)
+            stored = self._fill(calls, handle, values.buffer_info()[0] + start * values.itemsize, _ARRAY_BLOCK)
+            if stored < _ARRAY_BLOCK:
+                del values[start + stored:]
+                self._stopped(kind, calls, handle, values, False)
+                return values
+
+    def _readinto(self, kind: str, buffer: Any) -> int:
+        handle = self._handle
+        if handle is None:
+            raise _closed()
+        calls = self._array_calls(kind)
+        with memoryview(buffer) as view:
+            if view.readonly:
+                raise TypeError("readinto_%s() needs a writable buffer" % kind)
+            if not view.c_contiguous:
+                raise ValueError("readinto_%s() needs a contiguous buffer" % kind)
+            if _item_code(view) != calls.code:
+                raise TypeError("readinto_%s() needs a buffer of array type %r, not of format %r"
+                                % (kind, calls.code, view.format))
+            count = view.nbytes // view.itemsize
+            if count == 0:
+                return 0
+            with view.cast("B") as octets:
+                memory = (ctypes.c_char * view.nbytes).from_buffer(octets)
+                try:
+                    stored = self._fill(calls, handle, ctypes.addressof(memory), count)
+                finally:
+                    del memory
+                if stored < count:
+                    values = array.array(calls.code, octets[:stored * view.itemsize].tobytes())
+                    self._stopped(kind, calls, handle, values, False)
+            return stored
+
+    def _fill(self, calls: _ArrayCalls, handle: int, address: int, count: int) -> int:
+        """``count`` values into memory at ``address``, in as few calls as
+        the library's count allows; how many were stored."""
+        stored = ctypes.c_int32(0)
+        done = 0
+        while done < count:
+            piece = min(count - done, _ARRAY_CALL_LIMIT)
+            calls.array(handle, ctypes.c_void_p(address), piece, ctypes.byref(stored))
+            done += stored.value
+            if stored.value < piece:
+                break
+            address += piece * ctypes.sizeof(calls.value)
+        return done
+
+    def _stopped(self, kind: str, calls: _ArrayCalls, handle: int, values: "array.array[Any]",
+                 counted: bool) -> None:
+        """An array read stopped short, after ``values``: returns at the end
+        of the numbers, unless a count was asked for (``counted``), which
+        raises EndOfData; raises NumberError at a token that is no number."""
+        # The signed readers' failures differ by message, which is fetched
+        # before the look at the file records another, and checked against
+        # what the call can record, for another thread may have replaced it.
+        # A malformed token may have met the end as the character after it,
+        # so its message alone tells.
+        message = _NO_NUMBER[kind]
+        if kind in _MALFORMED:
+            message = _checked_message(self._library, (message,) + _MALFORMED[kind] + (_READ_ERROR,), message)
+        if message not in _MALFORMED.get(kind, ()) and self._at_end_of_numbers(calls, handle):
+            if not counted:
+                return
+            error: NumberError = EndOfData(_READ_ERROR)
+        else:
+            if message == _READ_ERROR:
+                message = _NO_NUMBER[kind]
+            position = self._where_stopped(calls, handle)
+            error = NumberError(message, *(position or (None, None)))
+            error.position = position
+        error.values = values
+        raise error
+
+    def _at_end_of_numbers(self, calls: _ArrayCalls, handle: int) -> bool:
+        """Why the array call that just stopped short stopped: the end of
+        the file or a read error (True), or a token that is no number. The
+        message, process-wide, may be another thread's by now, so the file
+        tells. Where something other than whitespace is left, that token
+        stopped the reading. Where nothing is (or the reading has ended), a
+        single read decides, taking nothing: after the end it fails leaving
+        its value untouched, and after a last token that was no number it
+        fails on the end with 0."""
+        if calls.end_of_data is not None:
+            at_end = ctypes.c_int32(1)
+            calls.end_of_data(handle, ctypes.byref(at_end))
+            if not at_end.value:
+                return False
+        # Without getEndOfData (a library built without it) the single read
+        # alone decides, and after a token that is no number followed by a
+        # number it takes that number.
+        probe = calls.value(_UNTOUCHED_INT)
+        if calls.single(handle, ctypes.byref(probe)):
+            return False
+        return probe.value == _UNTOUCHED_INT
+
+    def _where_stopped(self, calls: _ArrayCalls, handle: int) -> Optional[Tuple[int, int]]:
+        """Where the reading stands (line, column), where the library tells."""
+        if calls.position is None:
+            return None
+        line = ctypes.c_int64(0)
+        column = ctypes.c_int64(0)
+        if not calls.position(handle, ctypes.byref(line), ctypes.byref(column)):
+            return None
+        return line.value, column.value
 
     def close(self) -> None:
         """Closes the handle; closing again does nothing."""

@@ -65,6 +65,16 @@ def _declare(raw: ctypes.CDLL) -> ctypes.CDLL:
     # A call that came later, which a library from before it lacks.
     later = {
         "openFileHandleWithEncoding": [ctypes.c_wchar_p, ctypes.c_wchar_p, ctypes.POINTER(c_int32)],
+        # 1.2.0: the signed readers and where the reading stands.
+        "getReal": [c_int32, ctypes.POINTER(ctypes.c_double)],
+        "getInt64": [c_int32, ctypes.POINTER(ctypes.c_int64)],
+        "getPosition": [c_int32, ctypes.POINTER(ctypes.c_int64), ctypes.POINTER(ctypes.c_int64)],
+        "getEndOfData": [c_int32, ctypes.POINTER(c_int32)],
+        # The array calls (1.2.0).
+        "getInts": [c_int32, ctypes.POINTER(c_int32), c_int32, ctypes.POINTER(c_int32)],
+        "getDoubles": [c_int32, ctypes.POINTER(ctypes.c_double), c_int32, ctypes.POINTER(c_int32)],
+        "getReals": [c_int32, ctypes.POINTER(ctypes.c_double), c_int32, ctypes.POINTER(c_int32)],
+        "getInt64s": [c_int32, ctypes.POINTER(ctypes.c_int64), c_int32, ctypes.POINTER(c_int32)],
     }
     for name, argtypes in signatures.items():
         function = getattr(raw, name)
@@ -76,6 +86,41 @@ def _declare(raw: ctypes.CDLL) -> ctypes.CDLL:
             function.argtypes = argtypes
             function.restype = c_int32
     return raw
+
+
+class _ArrayCalls:
+    """What reads an array of one item type: the array call, the single
+    reader it repeats (for the probe at the end; see _file.py), and the
+    library's calls that tell the end of the data and the position."""
+
+    def __init__(self, code: str, array: Callable[..., int], single: Callable[..., int], value: type,
+                 end_of_data: Optional[Callable[..., int]], position: Optional[Callable[..., int]]) -> None:
+        self.code = code
+        self.array = array
+        self.single = single
+        self.value = value
+        self.end_of_data = end_of_data
+        self.position = position
+
+
+def _array_calls(unchecked: ctypes.CDLL) -> Dict[str, _ArrayCalls]:
+    """The array calls that `unchecked` has, by the kind of number that
+    TokenFile's methods name ("ints" for read_ints()), each with its array
+    module's item code."""
+    end_of_data = getattr(unchecked, "getEndOfData", None)
+    position = getattr(unchecked, "getPosition", None)
+    kinds = {
+        "ints": ("i", "getInts", "getInt", ctypes.c_int32),
+        "floats": ("d", "getDoubles", "getDouble", ctypes.c_double),
+        "reals": ("d", "getReals", "getReal", ctypes.c_double),
+        "int64s": ("q", "getInt64s", "getInt64", ctypes.c_int64),
+    }
+    calls = {}
+    for kind, (code, array, single, value) in kinds.items():
+        function = getattr(unchecked, array, None)
+        if function is not None:
+            calls[kind] = _ArrayCalls(code, function, getattr(unchecked, single), value, end_of_data, position)
+    return calls
 
 
 class Library:
@@ -97,6 +142,11 @@ class Library:
         # the loader hands out the same library again, not a second copy.
         unchecked = _LibraryKind(path)
         self._unchecked = (unchecked.getLine, unchecked.getInt, unchecked.getDouble)
+        # The calls of 1.2.0, None in a library from before them.
+        self._unchecked_signed = (getattr(unchecked, "getReal", None), getattr(unchecked, "getInt64", None))
+        # The array calls and the calls that tell why their reading
+        # stopped, by kind; a kind the library lacks is left out.
+        self._array_calls = _array_calls(unchecked)
 
     def last_error(self) -> str:
         """The last recorded message, as lastErrorMessage() gives it."""

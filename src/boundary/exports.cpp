@@ -8,6 +8,7 @@
 #include "messages/messages.h"
 #include "messages/trace.h"
 #include "platform/file_access.h"
+#include "readers/value_array.h"
 
 using namespace tokenfile;
 
@@ -51,6 +52,45 @@ template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
 {
     return readToken<double, &fileInfo::getDouble>(handle, value, messages::getDoubleOutOfRange,
                                                    messages::getDoubleInvalid);
+}
+
+[[gnu::always_inline]] inline int32_t readReal(int32_t handle, double* value) noexcept
+{
+    return readToken<double, &fileInfo::getReal>(handle, value, messages::getRealOutOfRange, messages::getRealInvalid);
+}
+
+[[gnu::always_inline]] inline int32_t readInt64(int32_t handle, int64_t* value) noexcept
+{
+    return readToken<int64_t, &fileInfo::getInt64>(handle, value, messages::getInt64OutOfRange,
+                                                   messages::getInt64Invalid);
+}
+
+// The position calls check their handle and pointers as the token calls
+// do, and then cannot fail.
+[[gnu::always_inline]] inline int32_t readPosition(int32_t handle, int64_t* line, int64_t* column) noexcept
+{
+    const fileInfo* record = findRecord(handle);
+    if (record == nullptr) [[unlikely]] {
+        return rejectHandle(handle, messages::getPositionOutOfRange, messages::getPositionInvalid);
+    }
+    if (line == nullptr || column == nullptr) [[unlikely]] {
+        return failWith(messages::readError);
+    }
+    record->getPosition(line, column);
+    return 1;
+}
+
+[[gnu::always_inline]] inline int32_t readEndOfData(int32_t handle, int32_t* atEnd) noexcept
+{
+    fileInfo* record = findRecord(handle);
+    if (record == nullptr) [[unlikely]] {
+        return rejectHandle(handle, messages::getEndOfDataOutOfRange, messages::getEndOfDataInvalid);
+    }
+    if (atEnd == nullptr) [[unlikely]] {
+        return failWith(messages::readError);
+    }
+    *atEnd = record->getEndOfData();
+    return 1;
 }
 
 // An open's result for the host: after a failure, the system's reason where
@@ -99,6 +139,98 @@ template <int32_t (fileInfo::*read)(char*, int32_t) noexcept = &fileInfo::getLin
 {
     traceMessage(traceFormats::getDoubleEntry, handle);
     return readDouble(handle, value);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetReal(int32_t handle, double* value) noexcept
+{
+    traceMessage(traceFormats::getRealEntry, handle);
+    return readReal(handle, value);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetInt64(int32_t handle, int64_t* value) noexcept
+{
+    traceMessage(traceFormats::getInt64Entry, handle);
+    return readInt64(handle, value);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetPosition(int32_t handle, int64_t* line, int64_t* column) noexcept
+{
+    traceMessage(traceFormats::getPositionEntry, handle);
+    return readPosition(handle, line, column);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t tracedGetEndOfData(int32_t handle, int32_t* atEnd) noexcept
+{
+    traceMessage(traceFormats::getEndOfDataEntry, handle);
+    return readEndOfData(handle, atEnd);
+}
+
+// What an array call's messages and trace line name it by.
+struct arrayCall {
+    const wchar_t* name;
+    const wchar_t* outOfRange;
+    const wchar_t* invalid;
+};
+
+inline constexpr arrayCall getIntsCall{L"getInts", messages::getIntsOutOfRange, messages::getIntsInvalid};
+inline constexpr arrayCall getDoublesCall{L"getDoubles", messages::getDoublesOutOfRange, messages::getDoublesInvalid};
+inline constexpr arrayCall getRealsCall{L"getReals", messages::getRealsOutOfRange, messages::getRealsInvalid};
+inline constexpr arrayCall getInt64sCall{L"getInt64s", messages::getInt64sOutOfRange, messages::getInt64sInvalid};
+
+// An array call whose arguments do not allow a read: nothing read, `*stored`
+// set to 0 where there is one, and the first fault recorded.
+[[gnu::noinline, gnu::cold]] int32_t refuseArray(const arrayCall& call, int32_t handle, bool noRecord,
+                                                 const void* values, int32_t count, int32_t* stored) noexcept
+{
+    if (stored != nullptr) {
+        *stored = 0;
+    }
+    if (noRecord) {
+        return rejectHandle(handle, call.outOfRange, call.invalid);
+    }
+    if (values == nullptr) {
+        reportError(messages::nullValues, call.name);
+    } else if (stored == nullptr) {
+        reportError(messages::nullStored, call.name);
+    } else {
+        reportError(messages::negativeCount, call.name, count);
+    }
+    return 0;
+}
+
+// The array calls' work after the trace switch: the checks, then the single
+// reader `read` again and again, in line (see value_array.h).
+template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
+[[gnu::always_inline]] inline int32_t fillArray(const arrayCall& call, int32_t handle, Value* values, int32_t count,
+                                                int32_t* stored) noexcept
+{
+    fileInfo* record = findRecord(handle);
+    if (record == nullptr || values == nullptr || stored == nullptr || count < 0) [[unlikely]] {
+        return refuseArray(call, handle, record == nullptr, values, count, stored);
+    }
+    return readValues<Value, read>(*record, values, count, stored);
+}
+
+// The traced array call: its one line comes after the reads, with what they
+// stored (a failing read's error line before it).
+template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
+[[gnu::noinline, gnu::cold]] int32_t tracedFillArray(const arrayCall& call, int32_t handle, Value* values,
+                                                     int32_t count, int32_t* stored) noexcept
+{
+    const int32_t result = fillArray<Value, read>(call, handle, values, count, stored);
+    traceMessage(traceFormats::arrayCallDone, call.name, handle, count, stored != nullptr ? *stored : 0);
+    return result;
+}
+
+// One array call: `count` calls of the single reader `read` in a row.
+template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
+[[gnu::always_inline]] inline int32_t readArray(const arrayCall& call, int32_t handle, Value* values, int32_t count,
+                                                int32_t* stored) noexcept
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedFillArray<Value, read>(call, handle, values, count, stored);
+    }
+    return fillArray<Value, read>(call, handle, values, count, stored);
 }
 
 } // namespace
@@ -181,6 +313,65 @@ TOKENFILE_API int32_t TOKENFILE_CALL lastErrorMessageUtf8(char* buffer, int32_t 
     }
     copyLastErrorUtf8(buffer, static_cast<std::size_t>(size));
     return 1;
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getReal(int32_t handle, double* value)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetReal(handle, value);
+    }
+    return readReal(handle, value);
+}
+
+// As getInt: the reader's usual path in the call, aligned to a cache line.
+[[gnu::flatten, gnu::aligned(64)]] TOKENFILE_API int32_t TOKENFILE_CALL getInt64(int32_t handle, int64_t* value)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetInt64(handle, value);
+    }
+    return readInt64(handle, value);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getPosition(int32_t handle, int64_t* line, int64_t* column)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetPosition(handle, line, column);
+    }
+    return readPosition(handle, line, column);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getEndOfData(int32_t handle, int32_t* atEnd)
+{
+    if (traceEnabled) [[unlikely]] {
+        return tracedGetEndOfData(handle, atEnd);
+    }
+    return readEndOfData(handle, atEnd);
+}
+
+// The array calls, each a single reader in a loop. getInts is flattened as
+// getInt is, so that the reader's usual path lies inline in the loop;
+// getDoubles calls its reader as getDouble's export does.
+[[gnu::flatten]] TOKENFILE_API int32_t TOKENFILE_CALL getInts(int32_t handle, int32_t* values, int32_t count,
+                                                              int32_t* stored)
+{
+    return readArray<int32_t, &fileInfo::getInt>(getIntsCall, handle, values, count, stored);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getDoubles(int32_t handle, double* values, int32_t count, int32_t* stored)
+{
+    return readArray<double, &fileInfo::getDouble>(getDoublesCall, handle, values, count, stored);
+}
+
+// The signed readers' array calls, their readers called as their exports
+// call them.
+TOKENFILE_API int32_t TOKENFILE_CALL getReals(int32_t handle, double* values, int32_t count, int32_t* stored)
+{
+    return readArray<double, &fileInfo::getReal>(getRealsCall, handle, values, count, stored);
+}
+
+TOKENFILE_API int32_t TOKENFILE_CALL getInt64s(int32_t handle, int64_t* values, int32_t count, int32_t* stored)
+{
+    return readArray<int64_t, &fileInfo::getInt64>(getInt64sCall, handle, values, count, stored);
 }
 
 } // extern "C"

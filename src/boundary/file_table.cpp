@@ -8,6 +8,7 @@
 #include "stream/utf8.h"
 
 #include <bit>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <cstring>
@@ -15,14 +16,16 @@
 
 namespace tokenfile {
 
-constinit const slotBlock handleTable::emptyBlock{};
+constinit const slotBlock::headedBlock slotBlock::emptyLines{};
 
 handleTable fileTable;
 
 namespace {
 
-// Handles are 32-bit signed numbers: the table stops at 2^31 slots.
-constexpr std::uint32_t capacityLimit = std::uint32_t{1} << 31;
+// The table stops at 2^26 slots (slotBlock::capacityLimit), far more
+// handles than a process can hold files open, where 32-bit handles would
+// allow 2^31: a slot takes a cache line, and its offset stays in 32 bits.
+constexpr std::uint32_t capacityLimit = slotBlock::capacityLimit;
 // The first block's slots: one word of the bitmap.
 constexpr std::uint32_t firstCapacity = 64;
 constexpr std::uint64_t allFree = ~std::uint64_t{0};
@@ -36,15 +39,17 @@ constexpr std::size_t wordsFor(std::size_t bits) noexcept
 
 slotBlock* slotBlock::grownFrom(const slotBlock* from, std::uint32_t capacity)
 {
-    void* storage = ::operator new(sizeof(slotBlock) + capacity * sizeof(std::atomic<fileInfo*>));
-    auto* block = new (storage) slotBlock;
-    block->m_Capacity = capacity;
-    block->m_Previous = from->capacity() != 0 ? from : nullptr;
-    std::atomic<fileInfo*>* slots = block->slots();
+    static_assert(sizeof(blockHeader) == sizeof(slotBlock) && sizeof(slotBlock) == platform::cacheLine);
+    static_assert(offsetof(slotBlock, m_Record) == 0, "slot() takes the record at the slot's own address");
+    void* storage =
+        ::operator new (sizeof(blockHeader) + capacity * sizeof(slotBlock), std::align_val_t{platform::cacheLine});
+    auto* header = new (storage) blockHeader{capacity, from->capacity() != 0 ? from : nullptr};
+    auto* block = reinterpret_cast<slotBlock*>(header + 1);
     for (std::uint32_t index = 0; index < capacity; ++index) {
         // Called under the table's lock, which every change of a slot holds.
         fileInfo* record = index < from->capacity() ? from->slot(index).load(std::memory_order_relaxed) : nullptr;
-        new (&slots[index]) std::atomic<fileInfo*>(record);
+        new (&block[index]) slotBlock;
+        block[index].m_Record.store(record, std::memory_order_relaxed);
     }
     return block;
 }
@@ -53,8 +58,8 @@ void slotBlock::release(const slotBlock* newest) noexcept
 {
     // The slots are trivially destructible atomics; the header is too.
     while (newest != nullptr && newest->capacity() != 0) {
-        const slotBlock* previous = newest->m_Previous;
-        ::operator delete(const_cast<slotBlock*>(newest));
+        const slotBlock* previous = newest->header()->previous;
+        ::operator delete (const_cast<blockHeader*>(newest->header()), std::align_val_t{platform::cacheLine});
         newest = previous;
     }
 }
@@ -152,7 +157,7 @@ void handleTable::clear() noexcept
 {
     const platform::lockHolder lock(m_Lock);
     slotBlock::release(m_Block.load(std::memory_order_relaxed));
-    m_Block.store(&emptyBlock, std::memory_order_release);
+    m_Block.store(slotBlock::empty(), std::memory_order_release);
     m_Size.store(0, std::memory_order_release);
     std::vector<std::uint64_t>().swap(m_FreeSlots);
     std::vector<std::uint64_t>().swap(m_FreeWords);

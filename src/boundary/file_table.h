@@ -12,6 +12,7 @@
 // same record there for every handle that it may use, since a handle's slot
 // changes only by opening or closing that handle.
 
+#include "platform/cache_lines.h"
 #include "platform/lock.h"
 #include "readers/file_info.h"
 
@@ -22,13 +23,20 @@
 
 namespace tokenfile {
 
-// One generation of the slots: the capacity, then the slots themselves in
-// the same allocation, so that a look-up is one load for the block, one for
-// its capacity and one for the slot.
-class slotBlock {
+// One generation of the slots, in one allocation: a header (the capacity,
+// the block before), then the slots. Each slot, and the header, lies on a
+// cache line of its own (platform/cache_lines.h): opening or closing a
+// handle writes its slot, while readers of the handles beside it load
+// theirs; the header is written only before the block is published. A
+// block is known by the address of its first slot, with the header on the
+// line before, so that a look-up is one load for the block, one for its
+// capacity and one for the slot, whose index one shift scales.
+class alignas(platform::cacheLine) slotBlock {
 public:
-    // An empty block with room for nothing, the table's block at load.
     constexpr slotBlock() noexcept = default;
+
+    // The empty block with room for nothing, the table's block at load.
+    static constexpr const slotBlock* empty() noexcept;
 
     // A block of `capacity` slots holding the records of `from`'s slots,
     // the rest empty; `from` becomes the one before it. Throws
@@ -39,19 +47,44 @@ public:
     // records); the empty block at load is never released.
     static void release(const slotBlock* newest) noexcept;
 
-    std::uint32_t capacity() const noexcept { return m_Capacity; }
+    std::uint32_t capacity() const noexcept { return header()->capacity; }
 
-    std::atomic<fileInfo*>& slot(std::uint32_t index) const noexcept { return slots()[index]; }
-
-private:
-    std::atomic<fileInfo*>* slots() const noexcept
+    // The slot's place in 32 bits, which no index below the capacity limit
+    // overflows: one shift, no extension, where a 64-bit index costs two
+    // instructions more.
+    std::atomic<fileInfo*>& slot(std::uint32_t index) const noexcept
     {
-        return reinterpret_cast<std::atomic<fileInfo*>*>(const_cast<slotBlock*>(this) + 1);
+        const std::uint32_t offset = index * std::uint32_t{sizeof(slotBlock)};
+        return *reinterpret_cast<std::atomic<fileInfo*>*>(reinterpret_cast<std::uintptr_t>(this) + offset);
     }
 
-    std::uint32_t m_Capacity = 0;
-    const slotBlock* m_Previous = nullptr;
+    // The most slots a block holds: each slot's offset fits in 32 bits.
+    static constexpr std::uint32_t capacityLimit = std::uint32_t{1} << 26;
+
+private:
+    struct alignas(platform::cacheLine) blockHeader {
+        std::uint32_t capacity = 0;
+        const slotBlock* previous = nullptr;
+    };
+    struct headedBlock;
+
+    const blockHeader* header() const noexcept { return reinterpret_cast<const blockHeader*>(this) - 1; }
+
+    static const headedBlock emptyLines;
+
+    std::atomic<fileInfo*> m_Record{nullptr};
 };
+static_assert(slotBlock::capacityLimit * std::uint64_t{sizeof(slotBlock)} <= std::uint64_t{1} << 32);
+
+struct slotBlock::headedBlock {
+    blockHeader header;
+    slotBlock first;
+};
+
+constexpr const slotBlock* slotBlock::empty() noexcept
+{
+    return &emptyLines.first;
+}
 
 class handleTable {
 public:
@@ -104,11 +137,14 @@ private:
     // Doubles the capacity, or makes the first block. Throws std::bad_alloc.
     void grow();
 
-    static const slotBlock emptyBlock;
-
-    std::atomic<const slotBlock*> m_Block{&emptyBlock};
+    // Layout: what every reading call loads lies on a line of its own, which
+    // only an open that grows the table writes; what opening and closing
+    // write (the lock, the bitmaps, the size, which the failing calls read)
+    // starts on the next. A new field goes with those that are written as
+    // often as it is.
+    alignas(platform::cacheLine) std::atomic<const slotBlock*> m_Block{slotBlock::empty()};
+    alignas(platform::cacheLine) platform::systemLock m_Lock;
     std::atomic<std::uint32_t> m_Size{0};
-    platform::systemLock m_Lock;
     std::vector<std::uint64_t> m_FreeSlots;
     std::vector<std::uint64_t> m_FreeWords;
 };

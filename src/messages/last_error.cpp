@@ -12,7 +12,7 @@
 
 namespace tokenfile {
 
-wchar_t errorBuffer[errorLimit + 1] = {};
+alignas(platform::cacheLine) wchar_t errorBuffer[errorRoom] = {};
 
 namespace {
 
@@ -21,7 +21,8 @@ namespace {
 // lastErrorMessage take it. The lock order of the messages: this lock may
 // be held while the trace's is taken (reportError's error line), never the
 // reverse, and nothing is reported or traced under the handle table's lock.
-platform::systemLock errorLock;
+// On a line of its own: failing calls write it.
+platform::ownLines<platform::systemLock> errorLock;
 
 } // namespace
 
@@ -29,7 +30,7 @@ void reportError(const wchar_t* format, ...) noexcept
 {
     std::va_list arguments;
     va_start(arguments, format);
-    const platform::lockHolder lock(errorLock);
+    const platform::lockHolder lock(errorLock.value);
     formatBounded(errorBuffer, errorLimit, format, arguments);
     va_end(arguments);
     // Under the lock, so that the trace quotes this call's message.
@@ -46,7 +47,7 @@ void copyLastError(wchar_t* destination) noexcept
 {
     // What wcsncpy with a count of 255 does, written out so that the
     // sanitizers check every store into the host's buffer.
-    const platform::lockHolder lock(errorLock);
+    const platform::lockHolder lock(errorLock.value);
     std::size_t copied = 0;
     for (; copied < copiedLength && errorBuffer[copied] != L'\0'; ++copied) {
         destination[copied] = errorBuffer[copied];
@@ -58,7 +59,7 @@ void copyLastError(wchar_t* destination) noexcept
 
 void copyLastErrorUtf8(char* destination, std::size_t size) noexcept
 {
-    const platform::lockHolder lock(errorLock);
+    const platform::lockHolder lock(errorLock.value);
     const std::size_t room = size - 1;
     std::size_t used = 0;
     for (const wchar_t* text = errorBuffer; *text != L'\0';) {

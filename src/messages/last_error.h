@@ -1,6 +1,8 @@
 #pragma once
 // The process-wide message of the last failure.
 
+#include "platform/cache_lines.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cwchar>
@@ -9,9 +11,13 @@ namespace tokenfile {
 
 inline constexpr std::size_t errorLimit = 4048;
 
+// The message's room: its characters and terminator, in whole cache lines,
+// since a failing call writes it while other threads read their files.
+inline constexpr std::size_t errorRoom = platform::wholeLines((errorLimit + 1) * sizeof(wchar_t)) / sizeof(wchar_t);
+
 // The last recorded message; empty at load. Written and read under a lock
 // inside reportError() and copyLastError(); the tests read it directly.
-extern wchar_t errorBuffer[errorLimit + 1];
+alignas(platform::cacheLine) extern wchar_t errorBuffer[errorRoom];
 
 // Replaces the message with the formatted text, cut to its first 4048
 // characters, and traces it. Cannot fail.

@@ -1,7 +1,7 @@
 #pragma once
 // What the library takes from the platform's C library: how the current
-// locale reads a file's bytes, its multibyte conversion, the digits its
-// integer conversion takes, and strtod in the "C" locale.
+// locale reads a file's bytes, its multibyte conversion, and strtod in the
+// "C" locale.
 
 #include <cstddef>
 #include <cwchar>
@@ -27,10 +27,6 @@ localeCharset streamCharset() noexcept;
 // conversion's, changed only when a character is decoded.
 std::ptrdiff_t decodeByLocale(const unsigned char* bytes, std::size_t available, std::mbstate_t& state,
                               char32_t& value) noexcept;
-
-// The value that the C library's integer conversion gives the non-ASCII digit
-// `c`, or -1 when the conversion does not take it.
-int digitValue(wint_t c) noexcept;
 
 // strtod in the "C" locale: the real number ladder's last rung, for the
 // numbers at the ends of the range that the correctly rounded text

@@ -29,7 +29,19 @@ cpuLevel probe() noexcept
 #endif
 }
 
-const cpuLevel bestFound = probe();
+// A build may cap the level (TOKENFILE_HIGHEST_LEVEL), so that the paths
+// of processors without the wider instructions are measured on one with them.
+cpuLevel capped(cpuLevel found) noexcept
+{
+#if defined(TOKENFILE_HIGHEST_LEVEL)
+    constexpr cpuLevel highest = cpuLevel::TOKENFILE_HIGHEST_LEVEL;
+    return found < highest ? found : highest;
+#else
+    return found;
+#endif
+}
+
+const cpuLevel bestFound = capped(probe());
 
 } // namespace
 

@@ -35,16 +35,25 @@
 
 #define TOKENFILE_TARGET_NAME(name) name
 #define TOKENFILE_TARGET_MORE(name) "," name
-// The function attributes of the code for each wider level.
+// The function attributes of the code for each wider level. The tests'
+// emulated build (TOKENFILE_EMULATED_VECTORS: the kernels compiled against
+// SIMDe's portable instructions, platform/vector_instructions.h) has none,
+// so that the compiler puts no wider instruction of its own in them.
+#if defined(TOKENFILE_EMULATED_VECTORS)
+#define TOKENFILE_TARGET_AVX2
+#define TOKENFILE_TARGET_AVX512
+#else
 #define TOKENFILE_TARGET_AVX2 [[gnu::target(TOKENFILE_AVX2_FEATURES(TOKENFILE_TARGET_NAME, TOKENFILE_TARGET_MORE))]]
 #define TOKENFILE_TARGET_AVX512 [[gnu::target(TOKENFILE_AVX512_FEATURES(TOKENFILE_TARGET_NAME, TOKENFILE_TARGET_MORE))]]
+#endif
 
 namespace tokenfile::platform {
 
 // The instructions that the vector paths use, in order. Each processor gets
 // the last one it has of those this build compiles, found once when the
-// library loads. The line copy takes AVX-512 at avx512 and SSE2 below it;
-// Windows' text-mode scan takes AVX2 from avx2 on.
+// library loads. The line copy takes AVX-512 at avx512, AVX2 at avx2 and
+// SSE2 below; Windows' text-mode scan takes AVX2 at avx2 and AVX-512 at
+// avx512.
 enum class cpuLevel { plain, sse2, avx2, avx512 };
 
 // The level every vector path follows: a plain variable read at each use,

@@ -20,9 +20,9 @@ struct systemFile {
     int held = -1;
     // A Ctrl-Z ended the text; nothing more is read.
     bool ended = false;
-    // The file's size when it opened, where the system told it at no extra
-    // cost (a regular file on POSIX); -1 when unknown. A hint only: the file
-    // may grow.
+    // The file's size when it opened, where the system keeps one (a
+    // regular file on POSIX, a file on disk on Windows); -1 when unknown. A
+    // hint only: the file may grow.
     std::int64_t size = -1;
 };
 
@@ -55,15 +55,41 @@ enum class failureReason {
 // for a bad name its code for text that does not convert.
 void leaveOpenFailureReason(failureReason reason) noexcept;
 
+// The system's calls that can fail under a stream for reasons outside the
+// library (a failing disk, no memory), each made once a refill or an open
+// and never on the readers' usual path. They are the system's, unless a
+// test of the core library puts its own in their place, to fail where the
+// test wants; nothing else changes them (they are no export).
+struct systemCalls {
+    // Up to `size` bytes of the file behind `handle`: the count, 0 at the
+    // end, -1 on failure with the system's reason where it keeps it
+    // (errno, GetLastError()).
+    std::ptrdiff_t (*read)(std::intptr_t handle, unsigned char* buffer, std::size_t size) noexcept;
+    // reservePages() and releasePages() below.
+    unsigned char* (*reservePages)(std::size_t size) noexcept;
+    void (*releasePages)(unsigned char* pages, std::size_t size) noexcept;
+};
+extern systemCalls systemCall;
+
+// What a read gives instead of a count when a signal interrupted it before
+// it took any byte (POSIX, a handler installed without SA_RESTART): the
+// stream decides whether to fail the call or read again.
+inline constexpr std::ptrdiff_t interruptedRead = -2;
+
 // Reads up to `size` bytes of the text, through text mode: the count read,
-// 0 at the end of the file, -1 on a read error.
+// 0 at the end of the file, -1 on a read error, interruptedRead.
 std::ptrdiff_t readTextBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept;
 
 // Reads up to `size` bytes as the file holds them, before text mode: for
 // the byte-order mark, and for text that text mode must see decoded
 // (UTF-16). The count read, 0 at the end (or once a Ctrl-Z ended the
-// text), -1 on a read error.
+// text), -1 on a read error, interruptedRead.
 std::ptrdiff_t readRawBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept;
+
+// Leaves the system's code of an interrupted call where the host finds it
+// (errno EINTR on POSIX), after a reading call that an interrupted read
+// ended.
+void leaveReadInterrupted() noexcept;
 
 // What applyTextMode() kept of a text.
 struct textKept {

@@ -46,7 +46,25 @@ systemFile failedOpen(int reason) noexcept
     return {};
 }
 
+std::ptrdiff_t readPosix(std::intptr_t handle, unsigned char* buffer, std::size_t size) noexcept
+{
+    return ::read(static_cast<int>(handle), buffer, size);
+}
+
+unsigned char* mapPages(std::size_t size) noexcept
+{
+    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : static_cast<unsigned char*>(pages);
+}
+
+void unmapPages(unsigned char* pages, std::size_t size) noexcept
+{
+    ::munmap(pages, size);
+}
+
 } // namespace
+
+systemCalls systemCall = {&readPosix, &mapPages, &unmapPages};
 
 systemFile openForReading(const wchar_t* name, const char* bytes) noexcept
 {
@@ -68,10 +86,9 @@ systemFile openForReading(const wchar_t* name, const char* bytes) noexcept
         // waits for a writer, so that reads then wait for its data and the
         // end comes when it closes. O_NOCTTY keeps a terminal from becoming
         // the host's controlling one; a directory opens at once, to be refused.
-        int fd;
-        do {
-            fd = ::open(bytes, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);
+        // A signal that ends the wait fails the open with EINTR, as it fails
+        // fopen's; a handler that restarts calls keeps it waiting.
+        const int fd = ::open(bytes, O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             return failedOpen(errno);
         }
@@ -112,15 +129,11 @@ void leaveOpenFailureReason(failureReason reason) noexcept
 
 std::ptrdiff_t readTextBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept
 {
-    for (;;) {
-        ssize_t got = ::read(static_cast<int>(file.handle), buffer, size);
-        if (got >= 0) {
-            return got;
-        }
-        if (errno != EINTR) {
-            return -1;
-        }
+    const std::ptrdiff_t got = systemCall.read(file.handle, buffer, size);
+    if (got >= 0) {
+        return got;
     }
+    return errno == EINTR ? interruptedRead : -1;
 }
 
 std::ptrdiff_t readRawBytes(systemFile& file, unsigned char* buffer, std::size_t size) noexcept
@@ -139,6 +152,11 @@ textKept applyTextMode(systemFile&, unsigned char*, std::size_t count, bool) noe
     return {count, false};
 }
 
+void leaveReadInterrupted() noexcept
+{
+    errno = EINTR;
+}
+
 void closeSystemFile(systemFile& file) noexcept
 {
     ::close(static_cast<int>(file.handle));
@@ -146,13 +164,12 @@ void closeSystemFile(systemFile& file) noexcept
 
 unsigned char* reservePages(std::size_t size) noexcept
 {
-    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return pages == MAP_FAILED ? nullptr : static_cast<unsigned char*>(pages);
+    return systemCall.reservePages(size);
 }
 
 void releasePages(unsigned char* pages, std::size_t size) noexcept
 {
-    ::munmap(pages, size);
+    systemCall.releasePages(pages, size);
 }
 
 void appendText(const wchar_t* name, const wchar_t* text) noexcept

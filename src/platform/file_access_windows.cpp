@@ -25,17 +25,34 @@ HANDLE systemHandle(const systemFile& file) noexcept
 }
 
 // One ReadFile of up to `size` bytes: the count, 0 at the end, -1 on failure.
-std::ptrdiff_t readSystem(const systemFile& file, unsigned char* buffer, std::size_t size) noexcept
+std::ptrdiff_t readWindows(std::intptr_t handle, unsigned char* buffer, std::size_t size) noexcept
 {
     DWORD got = 0;
-    if (::ReadFile(systemHandle(file), buffer, static_cast<DWORD>(size), &got, nullptr)) {
+    if (::ReadFile(reinterpret_cast<HANDLE>(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) {
         return static_cast<std::ptrdiff_t>(got);
     }
     // A pipe whose writer has gone is at its end, as the C runtime sees it.
     return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
 }
 
+unsigned char* virtualPages(std::size_t size) noexcept
+{
+    return static_cast<unsigned char*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+}
+
+void freeVirtualPages(unsigned char* pages, std::size_t) noexcept
+{
+    ::VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+std::ptrdiff_t readSystem(const systemFile& file, unsigned char* buffer, std::size_t size) noexcept
+{
+    return systemCall.read(file.handle, buffer, size);
+}
+
 } // namespace
+
+systemCalls systemCall = {&readWindows, &virtualPages, &freeVirtualPages};
 
 // The boundary has converted a name given as UTF-8 into `name`.
 systemFile openForReading(const wchar_t* name, const char*) noexcept
@@ -50,7 +67,16 @@ systemFile openForReading(const wchar_t* name, const char*) noexcept
         return {};
     }
     openFailure = 0;
-    return {reinterpret_cast<std::intptr_t>(handle)};
+    systemFile file{reinterpret_cast<std::intptr_t>(handle)};
+    // The size of a file on disk, by which the stream sizes its block: a
+    // small file gets a small one. Pipes and devices have no such record
+    // and keep the size unknown.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(handle, &info)) {
+        file.size =
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    }
+    return file;
 }
 
 bool namesAreText() noexcept
@@ -128,6 +154,9 @@ textKept applyTextMode(systemFile& file, unsigned char* text, std::size_t count,
     return {kept, file.ended};
 }
 
+// No read is interrupted on Windows.
+void leaveReadInterrupted() noexcept {}
+
 void closeSystemFile(systemFile& file) noexcept
 {
     ::CloseHandle(systemHandle(file));
@@ -136,12 +165,12 @@ void closeSystemFile(systemFile& file) noexcept
 
 unsigned char* reservePages(std::size_t size) noexcept
 {
-    return static_cast<unsigned char*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    return systemCall.reservePages(size);
 }
 
-void releasePages(unsigned char* pages, std::size_t) noexcept
+void releasePages(unsigned char* pages, std::size_t size) noexcept
 {
-    ::VirtualFree(pages, 0, MEM_RELEASE);
+    systemCall.releasePages(pages, size);
 }
 
 void appendText(const wchar_t* name, const wchar_t* text) noexcept

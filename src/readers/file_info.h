@@ -2,36 +2,18 @@
 // The record behind a handle: the file's name, its stream and the position
 // counters of the token readers.
 
+#include "platform/cache_lines.h"
 #include "stream/input_stream.h"
+#include "stream/text_position.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cwchar>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace tokenfile {
-
-// The token readers' counter rule: a line feed starts the next line at
-// column 0, any other character moves one column on. Advances `line` and
-// `column` past `count` characters (at least one) of which only the last,
-// `last`, can be a line feed: one character, a token taken whole from the
-// buffer with the character that ends it, or a run inside a token, whose
-// `last` is insideToken. The counters wrap instead of overflowing on files
-// beyond 2^31 characters.
-// advancePosition()'s `last` for a run of characters inside a token, none
-// of them a line feed.
-inline constexpr std::uint32_t insideToken = 0;
-
-[[gnu::always_inline]] inline void advancePosition(int32_t& line, int32_t& column, std::uint32_t count,
-                                                   std::uint32_t last) noexcept
-{
-    if (last == '\n') {
-        line = static_cast<int32_t>(static_cast<std::uint32_t>(line) + 1U);
-        column = 0;
-    } else {
-        column = static_cast<int32_t>(static_cast<std::uint32_t>(column) + count);
-    }
-}
 
 class fileInfo {
 public:
@@ -41,6 +23,18 @@ public:
     ~fileInfo();
     fileInfo(const fileInfo&) = delete;
     fileInfo& operator=(const fileInfo&) = delete;
+
+    // A record lies on cache lines of its own: the heap may put beside it
+    // what another thread writes (another record, the bitmap an open
+    // changes). Throws std::bad_alloc.
+    static void* operator new(std::size_t bytes)
+    {
+        if (void* record = platform::allocateLines(bytes)) {
+            return record;
+        }
+        throw std::bad_alloc();
+    }
+    static void operator delete(void* record) noexcept { platform::freeLines(record); }
 
     // The readers; each returns 1 or 0 as the exported call does. The
     // exported call has tested the trace switch already: getLine() writes no
@@ -53,26 +47,39 @@ public:
     int32_t getTracedLineUtf8(char* buffer, int32_t size) noexcept;
     int32_t getInt(int32_t* value) noexcept;
     int32_t getDouble(double* value) noexcept;
+    // The signed readers: each reads one token after the handle check, as
+    // getInt() and getDouble() do, and a loop over values may call them
+    // one after the other on the same record.
+    int32_t getReal(double* value) noexcept;
+    int32_t getInt64(int64_t* value) noexcept;
+    // Where the next call reads: line and column from 1. Never fails.
+    void getPosition(int64_t* line, int64_t* column) const noexcept;
+    // 1 when only whitespace remains before the end of the file (or a read
+    // error), else 0; consumes nothing.
+    int32_t getEndOfData() noexcept;
 
     // Takes one character for the token readers and advances the counters.
     wint_t nextChar() noexcept
     {
         const wint_t c = m_File->getChar();
-        advancePosition(m_Line, m_Column, 1, c);
+        advancePosition(m_Position.line, m_Position.column, 1, c);
         return c;
     }
 
-    int32_t line() const noexcept { return m_Line; }
-    int32_t column() const noexcept { return m_Column; }
+    int64_t line() const noexcept { return m_Position.line; }
+    int64_t column() const noexcept { return m_Position.column; }
 
 private:
     // The token readers' view of the stream and the counters.
     friend class tokenCursor;
+    friend class interruptibleCall;
 
+    // Layout: the reading calls take m_File and the counters, which lie on
+    // the record's first line with the name (48 bytes in all); a field the
+    // readers use goes there too, one they do not after it.
     std::wstring m_FileName;
     std::unique_ptr<inputStream> m_File;
-    int32_t m_Line = 1;
-    int32_t m_Column = 0;
+    textPosition m_Position;
 };
 
 } // namespace tokenfile

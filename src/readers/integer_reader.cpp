@@ -3,7 +3,6 @@
 #include "readers/file_info.h"
 #include "messages/last_error.h"
 #include "messages/messages.h"
-#include "platform/c_library.h"
 #include "readers/ascii_digits.h"
 #include "readers/token_cursor.h"
 #include "readers/token_rules.h"
@@ -60,46 +59,44 @@ inline bool isOneDigitNumber(const unsigned char* start) noexcept
 
 // getInt() from the stream's characters, one at a time: any number, after
 // any whitespace, in any encoding.
-[[gnu::noinline]] int32_t readIntFromCharacters(fileInfo& record, int32_t* value) noexcept
+int32_t takeIntFromCharacters(fileInfo& record, int32_t* value) noexcept
 {
     tokenCursor cursor(record);
     wint_t c;
     if (!cursor.skipSpace(c)) {
         return 0;
     }
-    if (!isDigit(c)) {
+    if (!isAsciiDigit(c)) {
         *value = 0;
         reportError(messages::digitExpected);
         return 0;
     }
-    // The conversion takes digits up to the first one it does not know; the
-    // token goes on to the end of the run all the same.
     std::uint64_t number = 0;
-    bool converting = true;
-    for (;; c = cursor.nextChar()) {
-        if (isAsciiDigit(c)) {
-            if (converting) {
-                number = addDigit(number, static_cast<unsigned>(c - L'0'));
-            }
-            // The rest of the run that the buffer holds, from the buffer: a
-            // number longer than the buffer goes on from refill to refill.
-            const unsigned char* const next = cursor.next();
-            cursor.consumeRun(next,
-                              converting ? takeDigitsUpTo(next, cursor.limit(), largest, number)
-                                         : skipAsciiDigits(next, cursor.limit()));
-        } else if (isDigit(c)) {
-            const int digit = converting ? platform::digitValue(c) : -1;
-            if (digit >= 0 && digit <= 9) {
-                number = addDigit(number, static_cast<unsigned>(digit));
-            } else {
-                converting = false;
-            }
-        } else {
-            break; // the character that ends the number is consumed
-        }
+    for (; isAsciiDigit(c); c = cursor.nextChar()) {
+        number = addDigit(number, static_cast<unsigned>(c - L'0'));
+        // The rest of the run that the buffer holds, from the buffer: a
+        // number longer than the buffer goes on from refill to refill.
+        const unsigned char* const next = cursor.next();
+        cursor.consumeRun(next, takeDigitsUpTo(next, cursor.limit(), largest, number));
     }
+    // The character that ends the number is consumed.
     *value = saturated(number);
     return 1;
+}
+
+// takeIntFromCharacters() as a call that a signal may end: the value is
+// stored only when none did.
+[[gnu::noinline]] int32_t readIntFromCharacters(fileInfo& record, int32_t* value) noexcept
+{
+    interruptibleCall call(record);
+    // What the value holds stays there where the call stores nothing.
+    int32_t number = *value;
+    const int32_t result = takeIntFromCharacters(record, &number);
+    if (call.interrupted()) [[unlikely]] {
+        return interruptibleCall::fail();
+    }
+    *value = number;
+    return result;
 }
 
 // getInt() from the digit at `start` in the buffer, for a number of any

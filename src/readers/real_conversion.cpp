@@ -80,14 +80,18 @@ double strtodKeptDigits(std::uint64_t digits, std::int64_t significant, std::int
     return platform::strtodInCLocale(text.chars);
 }
 
+template <realForm form>
 double realTokenValue(const char* text, std::size_t length) noexcept
 {
     decimalTail tail;
-    decimalScanner scanner(tail);
+    decimalScanner<form> scanner(tail);
     const auto* const first = reinterpret_cast<const unsigned char*>(text);
     scanner.takeAscii(first, first + length);
     return realValue(scanner.number());
 }
+
+template double realTokenValue<realForm::unsignedNumber>(const char* text, std::size_t length) noexcept;
+template double realTokenValue<realForm::signedNumber>(const char* text, std::size_t length) noexcept;
 
 void decimalTail::keep(const char* text, std::size_t length) noexcept
 {
@@ -99,8 +103,8 @@ void decimalTail::keep(const char* text, std::size_t length) noexcept
     }
 }
 
-std::uint64_t decimalScanner::splitLongRun(std::uint64_t digits, std::int64_t significant, const unsigned char* run,
-                                           std::int64_t count, decimalTail& tail) noexcept
+std::uint64_t splitLongRun(std::uint64_t digits, std::int64_t significant, const unsigned char* run, std::int64_t count,
+                           decimalTail& tail) noexcept
 {
     const std::int64_t exact = significant < longestExactRun ? longestExactRun - significant : 0;
     takeAsciiDigits(run, run + exact, digits);

@@ -50,9 +50,12 @@ namespace tokenfile {
 }
 
 // The value of a real token held as narrow text (digits, an optional '.'
-// with digits, an optional 'e' or 'E' with digits): the token scanned with
+// with digits, an optional 'e' or 'E' with digits, and in the signed form
+// the signs before the digits and the exponent's): the token scanned with
 // all its digits kept, as the buffered reader needs for a token of more than
-// 19 significant digits. 0.0 when no number leads the text.
+// 19 significant digits. 0.0 when no number leads the text. The signed
+// form gives the magnitude: the token's own sign is the scanner's to apply.
+template <realForm form = realForm::unsignedNumber>
 double realTokenValue(const char* text, std::size_t length) noexcept;
 
 } // namespace tokenfile

@@ -29,7 +29,7 @@ namespace {
     // stream next reads.
     decimalTail tail;
     decimalScanner scanner(tail);
-    const unsigned char* const end = scanner.takeAscii<decimalScanner::longRuns::counted>(start, limit);
+    const unsigned char* const end = scanner.takeAscii<decimalScanner<>::longRuns::counted>(start, limit);
     if (!cursor.endsInBuffer(end)) {
         return false;
     }
@@ -42,7 +42,7 @@ namespace {
 
 // getDouble() from the stream's characters, one at a time: any number, after
 // any whitespace, in any encoding.
-[[gnu::noinline]] int32_t readRealFromCharacters(fileInfo& record, double* value) noexcept
+int32_t takeRealFromCharacters(fileInfo& record, double* value) noexcept
 {
     tokenCursor cursor(record);
     wint_t c;
@@ -66,6 +66,21 @@ namespace {
     }
     *value = realValue(scanner.number());
     return 1;
+}
+
+// takeRealFromCharacters() as a call that a signal may end: the value is
+// stored only when none did.
+[[gnu::noinline]] int32_t readRealFromCharacters(fileInfo& record, double* value) noexcept
+{
+    interruptibleCall call(record);
+    // What the value holds stays there where the call stores nothing.
+    double number = *value;
+    const int32_t result = takeRealFromCharacters(record, &number);
+    if (call.interrupted()) [[unlikely]] {
+        return interruptibleCall::fail();
+    }
+    *value = number;
+    return result;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "readers/token_cursor.h"
 #include "messages/last_error.h"
 #include "messages/messages.h"
+#include "platform/file_access.h"
 
 namespace tokenfile {
 
@@ -11,13 +12,13 @@ const unsigned char* tokenCursor::skipBufferedSpaceRun() noexcept
     const unsigned char* next = m_File.next();
     const unsigned char* const limit = m_File.limit();
     // The counters in locals for the run, stored once at its end.
-    int32_t line = m_Record.m_Line;
-    int32_t column = m_Record.m_Column;
+    int64_t line = m_Record.m_Position.line;
+    int64_t column = m_Record.m_Position.column;
     for (; next != limit && isAsciiSpace(*next); ++next) {
         advancePosition(line, column, 1, *next);
     }
-    m_Record.m_Line = line;
-    m_Record.m_Column = column;
+    m_Record.m_Position.line = line;
+    m_Record.m_Position.column = column;
     m_File.consumeTo(next);
     return next;
 }
@@ -42,6 +43,13 @@ bool tokenCursor::skipSpace(wint_t& c) noexcept
             return true;
         }
     }
+}
+
+int32_t interruptibleCall::fail() noexcept
+{
+    reportError(messages::readError);
+    platform::leaveReadInterrupted();
+    return 0;
 }
 
 } // namespace tokenfile

@@ -61,7 +61,8 @@ public:
     // them can be a line feed. Advances the counters as nextChar() would.
     void consumeToken(const unsigned char* start, const unsigned char* end) noexcept
     {
-        advancePosition(m_Record.m_Line, m_Record.m_Column, static_cast<uint32_t>(end - start), end[-1]);
+        advancePosition(m_Record.m_Position.line, m_Record.m_Position.column, static_cast<std::size_t>(end - start),
+                        end[-1]);
         m_File.consumeTo(end);
     }
 
@@ -70,7 +71,8 @@ public:
     // Advances the counters as nextChar() would.
     void consumeRun(const unsigned char* start, const unsigned char* end) noexcept
     {
-        advancePosition(m_Record.m_Line, m_Record.m_Column, static_cast<uint32_t>(end - start), insideToken);
+        advancePosition(m_Record.m_Position.line, m_Record.m_Position.column, static_cast<std::size_t>(end - start),
+                        insideToken);
         m_File.consumeTo(end);
     }
 
@@ -79,6 +81,36 @@ private:
 
     fileInfo& m_Record;
     inputStream& m_File;
+};
+
+// A token reader's call that a signal may end (see inputStream::pin()),
+// made where the call starts to take characters one at a time: it pins the
+// stream there and keeps the counters. interrupted(), at the call's end,
+// says whether an interrupted read ended it, the stream and the counters
+// then back where they were, so that the next call reads the same token.
+class interruptibleCall {
+public:
+    explicit interruptibleCall(fileInfo& record) noexcept : m_Record(record), m_Position(record.m_Position)
+    {
+        m_Record.m_File->pin();
+    }
+
+    bool interrupted() noexcept
+    {
+        if (!m_Record.m_File->unpin()) {
+            return false;
+        }
+        m_Record.m_Position = m_Position;
+        return true;
+    }
+
+    // The interrupted call's failure: a read error, with the system's
+    // code of an interrupted call; 0, the call's result.
+    static int32_t fail() noexcept;
+
+private:
+    fileInfo& m_Record;
+    textPosition m_Position;
 };
 
 } // namespace tokenfile

@@ -1,6 +1,8 @@
 #pragma once
-// Character classes of the token readers: ASCII is decided inline, anything
-// else by the C library's wide classification under the current locale.
+// Character classes of the token readers: ASCII is decided inline; a space
+// beyond ASCII by the C library's wide classification under the current
+// locale. Digits are ASCII only, on every platform: the Windows runtime's
+// iswdigit would take hundreds more, which its conversion reads as values.
 
 #include <cwchar>
 #include <cwctype>
@@ -24,14 +26,6 @@ inline bool isSpace(wint_t c) noexcept
 inline bool isAsciiDigit(wint_t c) noexcept
 {
     return static_cast<unsigned>(c) - L'0' < 10U;
-}
-
-inline bool isDigit(wint_t c) noexcept
-{
-    if (c < 0x80) {
-        return isAsciiDigit(c);
-    }
-    return c != WEOF && std::iswdigit(c) != 0;
 }
 
 } // namespace tokenfile

@@ -3,6 +3,7 @@
 
 #include "stream/encoding.h"
 #include "platform/c_library.h"
+#include "platform/unicode.h"
 #include "stream/utf8.h"
 
 #include <cstring>
@@ -77,7 +78,8 @@ bool isNameCharacter(wchar_t c) noexcept
 // Python's normalization of a codec name: ASCII letters in lower case, each
 // run of other characters (non-ASCII ones too) one underscore between
 // names, none at either end. False when the result is too long to be one
-// of ours.
+// of ours, and for a name holding a lone surrogate, which no codec's name
+// can hold (Python's look-up refuses it).
 bool normalize(const wchar_t* name, char (&out)[longestName + 1]) noexcept
 {
     std::size_t length = 0;
@@ -85,6 +87,15 @@ bool normalize(const wchar_t* name, char (&out)[longestName + 1]) noexcept
     for (; *name != L'\0'; ++name) {
         const wchar_t c = *name;
         if (!isNameCharacter(c)) {
+            if (platform::isSurrogate(static_cast<char32_t>(c))) {
+                // A pair, where wchar_t is 16 bits, is one character.
+                const bool paired = sizeof(wchar_t) == 2 && platform::isHighSurrogate(static_cast<char32_t>(c))
+                    && platform::isLowSurrogate(static_cast<char32_t>(name[1]));
+                if (!paired) {
+                    return false;
+                }
+                ++name;
+            }
             gap = true;
             continue;
         }

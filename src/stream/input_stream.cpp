@@ -20,8 +20,8 @@ namespace {
 // A full block given up by a close, kept for the next open: a host that
 // reads file after file reuses it, warm. Every other full block comes from
 // the system and goes back to it at close, where the C library's heap would
-// keep it.
-std::atomic<unsigned char*> spareBlock{nullptr};
+// keep it. Each open and close writes it, so it lies on a line of its own.
+platform::ownLines<std::atomic<unsigned char*>> spareBlock{nullptr};
 
 // The bytes allocated for a block of `size`: the end mark and the bytes read
 // ahead of the last byte follow it.
@@ -35,7 +35,7 @@ constexpr std::size_t allocated(std::size_t size) noexcept
 // inputStream::open()).
 unsigned char* takeFullBlock() noexcept
 {
-    unsigned char* block = spareBlock.exchange(nullptr, std::memory_order_acquire);
+    unsigned char* block = spareBlock.value.exchange(nullptr, std::memory_order_acquire);
     return block != nullptr ? block : platform::reservePages(allocated(inputStream::blockSize));
 }
 
@@ -43,7 +43,7 @@ unsigned char* takeFullBlock() noexcept
 void giveBackBlock(unsigned char* block) noexcept
 {
     unsigned char* none = nullptr;
-    if (!spareBlock.compare_exchange_strong(none, block, std::memory_order_release)) {
+    if (!spareBlock.value.compare_exchange_strong(none, block, std::memory_order_release)) {
         platform::releasePages(block, allocated(inputStream::blockSize));
     }
 }
@@ -66,16 +66,18 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
     // A small block lives at the end of the stream's own allocation, so
     // that a small file costs one allocation at the open and one free at
     // the close (an aligned operator new would cost several times as much).
+    // The stream's lines are its own, and the block starts on the line after
+    // them, which keeps it aligned.
+    static_assert(blockAlignment <= platform::cacheLine);
+    constexpr std::size_t own = platform::wholeLines(sizeof(inputStream));
     const std::size_t size = blockSizeFor(file.size);
-    const std::size_t inside = size < blockSize ? allocated(size) + blockAlignment - 1 : 0;
-    void* const storage = ::operator new(sizeof(inputStream) + inside, std::nothrow);
+    const std::size_t inside = size < blockSize ? allocated(size) : 0;
+    void* const storage = platform::allocateLines(own + inside);
     std::unique_ptr<inputStream> stream(storage != nullptr ? new (storage) inputStream(file, plan) : nullptr);
     if (stream == nullptr) {
         platform::closeSystemFile(file);
     } else if (inside != 0) {
-        const auto end = reinterpret_cast<std::uintptr_t>(static_cast<unsigned char*>(storage) + sizeof(inputStream));
-        const std::uintptr_t aligned = (end + blockAlignment - 1) & ~(blockAlignment - 1);
-        stream->useBlock(static_cast<unsigned char*>(storage) + sizeof(inputStream) + (aligned - end), size);
+        stream->useBlock(static_cast<unsigned char*>(storage) + own, size);
     } else {
         if (unsigned char* const block = takeFullBlock()) {
             stream->useBlock(block, size);
@@ -127,7 +129,7 @@ void inputStream::useBlock(unsigned char* block, std::size_t size) noexcept
 
 bool inputStream::growBlock(std::size_t kept) noexcept
 {
-    if (m_Capacity == blockSize || (!m_Filled && kept < m_Capacity)) {
+    if (m_Capacity >= blockSize || (!m_Filled && kept < m_Capacity)) {
         return true;
     }
     unsigned char* const block = takeFullBlock();
@@ -135,39 +137,81 @@ bool inputStream::growBlock(std::size_t kept) noexcept
         // A small block still serves while it has room.
         return kept < m_Capacity;
     }
-    // The unread bytes keep their place, and so their alignment.
-    const std::size_t start = static_cast<std::size_t>(m_Next - m_Block);
-    std::memcpy(block + start, m_Next, kept);
+    // The kept bytes keep their place, and so their alignment.
+    const unsigned char* const from = keptFrom(blockSize);
+    const std::size_t start = static_cast<std::size_t>(from - m_Block);
+    std::memcpy(block + start, from, static_cast<std::size_t>(m_Limit - from));
     // The small block goes with the stream.
     m_Block = block;
     m_Capacity = blockSize;
-    m_Next = block + start;
-    setLimit(block + start + kept);
+    moveKept(from, block + start);
     return true;
+}
+
+const unsigned char* inputStream::keptFrom(std::size_t capacity) noexcept
+{
+    // Half the block at least stays room for the read, and for the whole
+    // character that a decoding needs.
+    if (m_Pin != nullptr && static_cast<std::size_t>(m_Limit - m_Pin) > capacity / 2) {
+        m_Pin = nullptr;
+    }
+    return m_Pin != nullptr ? m_Pin : m_Next;
+}
+
+void inputStream::moveKept(const unsigned char* from, unsigned char* to) noexcept
+{
+    const std::size_t kept = static_cast<std::size_t>(m_Limit - from);
+    if (m_Pin != nullptr) {
+        m_Pin = to;
+    }
+    m_Next = to + (m_Next - from);
+    setLimit(to + kept);
+}
+
+bool inputStream::interrupted() noexcept
+{
+    if (m_Pin == nullptr) {
+        return false;
+    }
+    m_Interrupted = true;
+    return true;
+}
+
+void inputStream::goBackToPin() noexcept
+{
+    m_Next = m_Pin;
+    m_State = m_PinState;
+    m_HighGiven = m_PinHigh;
+    m_Interrupted = false;
 }
 
 std::size_t inputStream::makeRoom() noexcept
 {
-    std::size_t kept = static_cast<std::size_t>(m_Limit - m_Next);
-    // The unread bytes move to the offset that keeps each byte of the block
+    const unsigned char* const from = keptFrom(m_Capacity);
+    const std::size_t kept = static_cast<std::size_t>(m_Limit - from);
+    // The kept bytes move to the offset that keeps each byte of the block
     // at its file offset's alignment, so the read goes to an aligned distance
     // from its source.
-    std::size_t start = static_cast<std::size_t>(m_Next - m_Block) % blockAlignment;
+    std::size_t start = static_cast<std::size_t>(from - m_Block) % blockAlignment;
     if (start + kept >= m_Capacity) {
         start = 0;
     }
     unsigned char* const front = m_Block + start;
-    if (kept != 0 && m_Next != front) {
-        std::memmove(front, m_Next, kept);
+    if (kept != 0 && from != front) {
+        std::memmove(front, from, kept);
     }
-    m_Next = front;
-    setLimit(front + kept);
+    moveKept(from, front);
     return m_Capacity - start - kept;
 }
 
 bool inputStream::refill() noexcept
 {
-    if (m_Eof || m_Error) {
+    if (failed()) {
+        return false;
+    }
+    if (m_EndAhead != endAhead::none) [[unlikely]] {
+        // The read that comes to what a look ahead found.
+        (m_EndAhead == endAhead::end ? m_Eof : m_Error) = true;
         return false;
     }
     if (m_Source != source::file) [[unlikely]] {
@@ -179,7 +223,13 @@ bool inputStream::refill() noexcept
     }
     const std::size_t room = makeRoom();
     unsigned char* const end = m_Block + (m_Limit - m_Block);
-    std::ptrdiff_t got = platform::readTextBytes(m_File, end, room);
+    std::ptrdiff_t got;
+    do {
+        got = platform::readTextBytes(m_File, end, room);
+    } while (got == platform::interruptedRead && !interrupted());
+    if (got == platform::interruptedRead) {
+        return false;
+    }
     m_Filled = got == static_cast<std::ptrdiff_t>(room);
     if (got <= 0) {
         if (got < 0) {
@@ -191,6 +241,62 @@ bool inputStream::refill() noexcept
     }
     setLimit(end + got);
     return true;
+}
+
+bool inputStream::lookAhead() noexcept
+{
+    if (m_Eof || m_Error || m_EndAhead != endAhead::none) {
+        return false;
+    }
+    // Every byte looked at stays, so the block widens once they fill half
+    // of it: a refill then has room for a good read, and UTF-16's for at
+    // least one character. As a block that cannot grow, no memory for it
+    // is a read error, met where the look stopped.
+    const auto kept = static_cast<std::size_t>(m_Limit - m_Next);
+    if (m_Capacity >= blockSize && kept > m_Capacity / 2 && !widenBlock()) {
+        m_EndAhead = endAhead::error;
+        return false;
+    }
+    if (refill()) {
+        return true;
+    }
+    m_EndAhead = m_Error ? endAhead::error : endAhead::end;
+    m_Eof = false;
+    m_Error = false;
+    return false;
+}
+
+bool inputStream::widenBlock() noexcept
+{
+    const std::size_t capacity = m_Capacity * 2;
+    std::unique_ptr<unsigned char[]> wide(new (std::nothrow) unsigned char[allocated(capacity) + blockAlignment - 1]);
+    if (!wide) {
+        return false;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(wide.get());
+    unsigned char* const block = wide.get() + (((address + blockAlignment - 1) & ~(blockAlignment - 1)) - address);
+    // The unread bytes keep their alignment, as in growBlock().
+    const auto kept = static_cast<std::size_t>(m_Limit - m_Next);
+    const std::size_t start = static_cast<std::size_t>(m_Next - m_Block) % blockAlignment;
+    std::memcpy(block + start, m_Next, kept);
+    if (m_Capacity == blockSize) {
+        giveBackBlock(m_Block);
+    }
+    m_Wide = std::move(wide); // and an earlier wide block goes
+    m_Block = block;
+    m_Capacity = capacity;
+    m_Next = block + start;
+    setLimit(block + start + kept);
+    return true;
+}
+
+std::ptrdiff_t inputStream::peekChar(const unsigned char* at, std::mbstate_t& state, char32_t& value) const noexcept
+{
+    if (*at < m_OwnValueBelow) {
+        value = *at;
+        return 1;
+    }
+    return stream::decodeChar(m_Decoding, at, static_cast<std::size_t>(m_Limit - at), state, value);
 }
 
 bool inputStream::refillOther() noexcept
@@ -220,6 +326,14 @@ bool inputStream::readFirstBytes() noexcept
             break;
         }
         const std::ptrdiff_t got = platform::readRawBytes(m_File, m_Block + count, m_Capacity - count);
+        if (got == platform::interruptedRead) {
+            // Only before the first byte: bytes of a mark already read
+            // would be lost.
+            if (count == 0 && interrupted()) {
+                return false;
+            }
+            continue;
+        }
         if (got > 0) {
             count += static_cast<std::size_t>(got);
         } else {
@@ -263,12 +377,12 @@ bool inputStream::refillUtf16() noexcept
 {
     // The block holds UTF-8 made here, which keeps no file offset's
     // alignment: the unread bytes go to its front, leaving the most room.
-    const std::size_t kept = static_cast<std::size_t>(m_Limit - m_Next);
-    if (kept != 0 && m_Next != m_Block) {
-        std::memmove(m_Block, m_Next, kept);
+    const unsigned char* const from = keptFrom(m_Capacity);
+    const std::size_t kept = static_cast<std::size_t>(m_Limit - from);
+    if (kept != 0 && from != m_Block) {
+        std::memmove(m_Block, from, kept);
     }
-    m_Next = m_Block;
-    setLimit(m_Block + kept);
+    moveKept(from, m_Block);
     const std::size_t room = m_Capacity - kept;
     unsigned char* const out = m_Block + kept;
     const bool bigEndian = m_Decoding == stream::encoding::utf16be;
@@ -300,6 +414,12 @@ bool inputStream::refillUtf16() noexcept
         m_RawNext = 0;
         m_RawLimit = left;
         const std::ptrdiff_t got = platform::readRawBytes(m_File, m_Raw.get() + left, rawCapacity - left);
+        if (got == platform::interruptedRead) {
+            if (interrupted()) {
+                return false;
+            }
+            continue;
+        }
         if (got < 0) {
             m_Error = true;
             return false;
@@ -329,7 +449,9 @@ wint_t inputStream::getCharSlow() noexcept
         return WEOF;
     }
     if (m_Next == m_Limit && !refill()) {
-        return fail(false);
+        // An interrupted read keeps what the buffer holds, for the call
+        // after the pin's.
+        return m_Interrupted ? WEOF : fail(false);
     }
     if (*m_Next < m_OwnValueBelow) {
         return *m_Next++;
@@ -365,7 +487,11 @@ std::ptrdiff_t inputStream::peekDecoded(char32_t& value, std::mbstate_t& state) 
         if (used < 0 && available < blockSize && refill()) {
             continue;
         }
-        fail(true);
+        // An interrupted read leaves the stream as it was, for the call
+        // after the pin's.
+        if (!m_Interrupted) {
+            fail(true);
+        }
         return 0;
     }
 }
@@ -402,7 +528,7 @@ wint_t inputStream::surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept
 [[gnu::always_inline]] inline std::size_t inputStream::takeChar(wchar_t* out, std::size_t, bool& feed) noexcept
 {
     const wint_t c = getCharSlow();
-    if (c == WEOF && failed()) {
+    if (c == WEOF && (failed() || m_Interrupted)) {
         return 0;
     }
     *out = static_cast<wchar_t>(c);
@@ -416,7 +542,9 @@ std::size_t inputStream::takeChar(char* out, std::size_t room, bool& feed) noexc
         return 0;
     }
     if (m_Next == m_Limit && !refill()) {
-        fail(false);
+        if (!m_Interrupted) {
+            fail(false);
+        }
         return 0;
     }
     char32_t value = *m_Next;
@@ -442,8 +570,21 @@ std::size_t inputStream::takeChar(char* out, std::size_t room, bool& feed) noexc
     return length;
 }
 
+// The characters a piece of `stored` units from takeChar() counts for: a
+// unit each where the units are characters; one for each UTF-8 form, two for
+// a form beyond U+FFFF where the wide calls give it as two surrogates.
 template <typename Unit>
-[[gnu::always_inline]] inline bool inputStream::readLine(Unit* buffer, int32_t size) noexcept
+[[gnu::always_inline]] inline std::size_t columnsOf(std::size_t stored) noexcept
+{
+    if constexpr (sizeof(Unit) == 1) {
+        return sizeof(wchar_t) == 2 && stored == 4 ? 2 : 1;
+    } else {
+        return stored;
+    }
+}
+
+template <typename Unit>
+[[gnu::always_inline]] inline bool inputStream::readLine(Unit* buffer, int32_t size, textPosition& position) noexcept
 {
     if (size == 1) {
         buffer[0] = Unit{0};
@@ -455,14 +596,25 @@ template <typename Unit>
     const std::size_t copied = copyDirect(buffer, room);
     if ((copied != 0 && m_Next[-1] == '\n') || copied == room) {
         buffer[copied] = Unit{0};
+        // At least one character was copied: room is at least one. The
+        // direct copy takes characters of one unit each.
+        advancePosition(position.line, position.column, copied, m_Next[-1]);
         return true;
     }
-    return getLineRest(buffer, room, copied);
+    return getLineRest(buffer, room, copied, position);
 }
 
 template <typename Unit>
-bool inputStream::getLineRest(Unit* buffer, std::size_t room, std::size_t taken) noexcept
+bool inputStream::getLineRest(Unit* buffer, std::size_t room, std::size_t taken, textPosition& position) noexcept
 {
+    bool endsLine = false;
+    // The characters of the piece, for the counters: the units, but for
+    // UTF-8 forms of more than one byte.
+    std::size_t columns = taken;
+    // A signal may end the call (see pin()): from the line's start, whose
+    // first `taken` characters were bytes of their own.
+    pin();
+    m_Pin = m_Next - taken;
     for (;;) {
         // The buffer is used up, or its next byte starts a character to
         // decode.
@@ -472,29 +624,39 @@ bool inputStream::getLineRest(Unit* buffer, std::size_t room, std::size_t taken)
             break;
         }
         taken += stored;
-        if (feed || taken == room) {
+        columns += columnsOf<Unit>(stored);
+        endsLine = feed;
+        if (endsLine || taken == room) {
             break;
         }
         const std::size_t copied = copyDirect(buffer + taken, room - taken);
         taken += copied;
+        columns += copied;
         // The byte just copied, not the character stored from it: reading
         // that back would wait for the vector stores.
-        if ((copied != 0 && m_Next[-1] == '\n') || taken == room) {
+        endsLine = copied != 0 && m_Next[-1] == '\n';
+        if (endsLine || taken == room) {
             break;
         }
     }
+    if (unpin()) [[unlikely]] {
+        buffer[0] = Unit{0};
+        platform::leaveReadInterrupted();
+        return false;
+    }
     buffer[taken] = Unit{0};
+    advancePosition(position.line, position.column, columns, endsLine ? '\n' : insideToken);
     return taken != 0;
 }
 
-bool inputStream::getLine(wchar_t* buffer, int32_t size) noexcept
+bool inputStream::getLine(wchar_t* buffer, int32_t size, textPosition& position) noexcept
 {
-    return readLine(buffer, size);
+    return readLine(buffer, size, position);
 }
 
-inputStream::lineRead inputStream::getLineUtf8(char* buffer, int32_t size) noexcept
+inputStream::lineRead inputStream::getLineUtf8(char* buffer, int32_t size, textPosition& position) noexcept
 {
-    if (readLine(buffer, size)) {
+    if (readLine(buffer, size, position)) {
         return lineRead::taken;
     }
     // Nothing taken with the stream still readable: the next character

@@ -15,8 +15,10 @@
 // with its error indicator set, as a read error does. Both indicators are
 // sticky: once set, every later read finds nothing.
 
+#include "platform/cache_lines.h"
 #include "platform/file_access.h"
 #include "stream/encoding.h"
+#include "stream/text_position.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +42,9 @@ public:
                                              const char* nameBytes = nullptr) noexcept;
 
     ~inputStream();
-    // A stream may carry its small block at the end of its own allocation
-    // (see open()): it goes back unsized.
-    static void operator delete(void* stream) noexcept { ::operator delete(stream); }
+    // A stream lies on cache lines of its own, and may carry its small block
+    // at the end of its own allocation (see open()): it goes back unsized.
+    static void operator delete(void* stream) noexcept { platform::freeLines(stream); }
     inputStream(const inputStream&) = delete;
     inputStream& operator=(const inputStream&) = delete;
 
@@ -57,9 +59,29 @@ public:
     }
 
     // As fgetws: takes at most size - 1 characters, stops after a line feed,
-    // always terminates. False when no character could be taken. Size 1
-    // takes nothing and succeeds. Requires size >= 1.
-    bool getLine(wchar_t* buffer, int32_t size) noexcept;
+    // always terminates, and moves `position` past what it took by the
+    // counter rule (a line feed can only come last). False when no
+    // character could be taken. Size 1 takes nothing and succeeds. Requires
+    // size >= 1.
+    bool getLine(wchar_t* buffer, int32_t size, textPosition& position) noexcept;
+
+    // A look ahead that consumes nothing, for the question whether only
+    // whitespace remains. lookAhead() brings more of the file into the
+    // buffer after the bytes not yet read, keeping them all (they may move:
+    // an offset from next() stays valid); false when nothing more comes.
+    // The end or read error that a look ahead finds sets no indicator: the
+    // read that comes to it sets it, so every call gives what it would have
+    // given without the look.
+    bool lookAhead() noexcept;
+    // The character at `at`, between next() and limit(), decoded with
+    // `state` (start from state()): the bytes it takes; 0 when they do not
+    // decode; -1 when the bytes up to limit() may start a character that
+    // bytes after them complete.
+    std::ptrdiff_t peekChar(const unsigned char* at, std::mbstate_t& state, char32_t& value) const noexcept;
+    std::mbstate_t state() const noexcept { return m_State; }
+    // The high surrogate of the character at next() has been given, its low
+    // one not yet.
+    bool midCharacter() const noexcept { return m_HighGiven; }
 
     // What getLineUtf8() did.
     enum class lineRead {
@@ -73,8 +95,9 @@ public:
     // UTF-8 whatever the file's encoding, at most size - 1 bytes, each
     // character whole (a piece may end up to three bytes short of that). A
     // lone surrogate, which UTF-8 cannot carry, is a read error where it
-    // stands. Requires size >= 1.
-    lineRead getLineUtf8(char* buffer, int32_t size) noexcept;
+    // stands. `position` moves as getLine() moves it, by characters.
+    // Requires size >= 1.
+    lineRead getLineUtf8(char* buffer, int32_t size, textPosition& position) noexcept;
 
     // The readers' fast paths work on the buffer itself: the bytes from
     // next() to limit() are buffered and unread, and a byte below 0x80 among
@@ -91,7 +114,35 @@ public:
 
     bool eof() const noexcept { return m_Eof; }
     bool error() const noexcept { return m_Error; }
-    bool failed() const noexcept { return m_Eof || m_Error; }
+    // Nothing more can be read now: an indicator is set, or a signal
+    // interrupted the read of a pinned call (see pin()).
+    bool failed() const noexcept { return m_Eof || m_Error || m_Interrupted; }
+
+    // A reading call that can give back what it takes pins the place where
+    // it begins; until unpin(), the stream keeps the bytes from there on.
+    // A read that a signal interrupts (POSIX, a handler without SA_RESTART)
+    // then ends the call instead of waiting on: the stream's next reads
+    // find nothing, and unpin() goes back to the pin, so that the next call
+    // reads on as if the signal had not come. Without a pin, or once the
+    // pinned bytes take half the block (a token longer than that), an
+    // interrupted read is made again. A pin lasts one call.
+    void pin() noexcept
+    {
+        m_Pin = m_Next;
+        m_PinState = m_State;
+        m_PinHigh = m_HighGiven;
+    }
+    // Ends the pin: true when an interrupted read ended the call, the
+    // stream then being back at the pin.
+    bool unpin() noexcept
+    {
+        const bool interrupted = m_Interrupted;
+        if (interrupted) {
+            goBackToPin();
+        }
+        m_Pin = nullptr;
+        return interrupted;
+    }
 
     // Bytes buffered per stream.
 #if defined(TOKENFILE_BLOCK_SIZE)
@@ -139,13 +190,15 @@ private:
 
     wint_t getCharSlow() noexcept;
     // getLine() and getLineUtf8(), whose units (wchar_t or UTF-8 bytes) are
-    // `Unit`: false when nothing was taken.
+    // `Unit`: false when nothing was taken; `position` moves by the
+    // characters taken.
     template <typename Unit>
-    bool readLine(Unit* buffer, int32_t size) noexcept;
+    bool readLine(Unit* buffer, int32_t size, textPosition& position) noexcept;
     // readLine() from `taken` units on, where the buffer ran out or a
     // character needs decoding.
     template <typename Unit>
-    [[gnu::noinline]] bool getLineRest(Unit* buffer, std::size_t room, std::size_t taken) noexcept;
+    [[gnu::noinline]] bool getLineRest(Unit* buffer, std::size_t room, std::size_t taken,
+                                       textPosition& position) noexcept;
     // The next character into a piece with room for `room` units (at least
     // one): the units stored, with `feed` set for a line feed; 0 when none
     // were (the end, a read error, or no room for the character's UTF-8
@@ -161,6 +214,9 @@ private:
     // Keeps the unread bytes, appends what the file has next. False when
     // nothing was added (end of file or read error, indicator set).
     bool refill() noexcept;
+    // A block twice the size, for a look ahead whose unread bytes fill the
+    // block; false when there is no memory.
+    bool widenBlock() noexcept;
     // refill() from a source other than the file's bytes.
     [[gnu::noinline]] bool refillOther() noexcept;
     // The first read: the mark, and the decoding it decides.
@@ -169,6 +225,17 @@ private:
     bool refillUtf16() noexcept;
     // Moves the unread bytes where refill() keeps them; the room after them.
     std::size_t makeRoom() noexcept;
+    // Where the bytes that a refill keeps begin: the pin, else the unread
+    // bytes. A pin that would keep more than half a block of `capacity`
+    // goes.
+    const unsigned char* keptFrom(std::size_t capacity) noexcept;
+    // Moves the kept bytes from keptFrom() to `to`, the pin and the unread
+    // bytes with them.
+    void moveKept(const unsigned char* from, unsigned char* to) noexcept;
+    // A read gave interruptedRead: true when the call ends (a pin), false
+    // when the read is to be made again.
+    bool interrupted() noexcept;
+    void goBackToPin() noexcept;
     // A character beyond U+FFFF, `used` bytes at m_Next, where wchar_t is 16
     // bits: its high surrogate first, its low one at the next read.
     wint_t surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept;
@@ -179,8 +246,19 @@ private:
     // The same for getLineUtf8: the ASCII bytes only.
     std::size_t copyDirect(char* out, std::size_t room) noexcept;
 
+    // Layout: the stream's allocation is whole cache lines of its own
+    // (platform::allocateLines), so that nothing another thread writes lies
+    // on them. The fields that every read takes come first, on the first
+    // line: the span, the decoding's bound, the indicators, and the block
+    // that a refill or a failure resets the span to. A field that a reading
+    // call takes goes among them (keep them within 64 bytes); one used only
+    // at open, close or by the slow paths goes after them.
     const unsigned char* m_Next = nullptr;
     const unsigned char* m_Limit = nullptr;
+    // A full block (m_Capacity is blockSize) is the stream's to give back;
+    // a smaller one lies in the stream's own allocation.
+    unsigned char* m_Block = nullptr;
+    std::size_t m_Capacity = 0;
     // ownValueBelow(m_Decoding), kept for getChar().
     unsigned m_OwnValueBelow = 0x80;
     // What the buffer decodes by: resolved at the open, or by the mark.
@@ -188,6 +266,8 @@ private:
     bool m_Eof = false;
     bool m_Error = false;
     source m_Source = source::firstBytes;
+    // The last read filled all the room it was given.
+    bool m_Filled = false;
     // The high surrogate of the character at m_Next has been given.
     bool m_HighGiven = false;
     // UTF-16: no more bytes to come from the file.
@@ -200,12 +280,19 @@ private:
     std::unique_ptr<unsigned char[]> m_Raw;
     std::size_t m_RawNext = 0;
     std::size_t m_RawLimit = 0;
-    // A full block (m_Capacity is blockSize) is the stream's to give back;
-    // a smaller one lies in the stream's own allocation.
-    unsigned char* m_Block = nullptr;
-    std::size_t m_Capacity = 0;
-    // The last read filled all the room it was given.
-    bool m_Filled = false;
+    // What a look ahead found after the buffered bytes, for the read that
+    // comes to it.
+    enum class endAhead : std::uint8_t { none, end, error };
+    endAhead m_EndAhead = endAhead::none;
+    // A block wider than blockSize, made by widenBlock(); m_Block then
+    // points into it.
+    std::unique_ptr<unsigned char[]> m_Wide;
+    // pin(): where the call began, and the decoding's state there.
+    const unsigned char* m_Pin = nullptr;
+    std::mbstate_t m_PinState{};
+    bool m_PinHigh = false;
+    // A signal interrupted a read since the pin.
+    bool m_Interrupted = false;
 };
 
 } // namespace tokenfile

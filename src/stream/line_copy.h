@@ -1,7 +1,8 @@
 #pragma once
 // getLine's copy of the buffered bytes that are characters of their own
 // value: the plain and SSE2 copies, inline for the hot path, and the choice of
-// the AVX-512 one (line_copy_avx512.cpp) by the level in use.
+// the AVX2 and AVX-512 ones (line_copy_avx2.cpp, line_copy_avx512.cpp) by the
+// level in use.
 //
 // Each copy takes the bytes at `in` to characters, at most `count`, stopping
 // after a line feed and, when `decodes`, before a byte from 0x80 on; each
@@ -174,6 +175,9 @@ inline std::size_t copyWords(Unit* out, const unsigned char* in, std::size_t don
 #endif
 
 #if defined(TOKENFILE_WIDE_PATHS)
+// Thirty-two bytes a step with AVX2.
+TOKENFILE_TARGET_AVX2 std::size_t copyAvx2(wchar_t* out, const unsigned char* in, std::size_t count,
+                                           bool decodes) noexcept;
 // Sixty-four bytes a step with AVX-512.
 TOKENFILE_TARGET_AVX512 std::size_t copyAvx512(wchar_t* out, const unsigned char* in, std::size_t count,
                                                bool decodes) noexcept;
@@ -186,6 +190,9 @@ TOKENFILE_TARGET_AVX512 std::size_t copyAvx512(wchar_t* out, const unsigned char
 #if defined(TOKENFILE_WIDE_PATHS)
     if (platform::levelNow == platform::cpuLevel::avx512) {
         return copyAvx512(out, in, count, decodes);
+    }
+    if (platform::levelNow == platform::cpuLevel::avx2) {
+        return copyAvx2(out, in, count, decodes);
     }
 #endif
 #if defined(TOKENFILE_SSE2)

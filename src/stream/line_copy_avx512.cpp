@@ -3,8 +3,9 @@
 
 #include "stream/line_copy.h"
 
+#include "platform/vector_instructions.h"
+
 #if defined(TOKENFILE_WIDE_PATHS)
-#include <immintrin.h>
 
 namespace tokenfile::stream {
 

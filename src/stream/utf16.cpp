@@ -4,12 +4,9 @@
 #include "stream/utf16.h"
 #include "platform/cpu_features.h"
 #include "platform/unicode.h"
+#include "platform/vector_instructions.h"
 
 #include <cwchar>
-
-#if defined(TOKENFILE_WIDE_PATHS)
-#include <immintrin.h>
-#endif
 
 namespace tokenfile::stream {
 

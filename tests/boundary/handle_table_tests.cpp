@@ -4,14 +4,18 @@
 
 #include "boundary/file_table.h"
 #include "support/library_calls.h"
+#include "support/open_files.h"
 #include "support/scratch_dir.h"
 #include "messages/trace.h"
+#include "stream/input_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -21,6 +25,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -267,6 +272,88 @@ TEST(HandleTable, LowestFreeSlotComesFirstAcrossTheWholeBitmap)
     table.clear(); // the stand-ins are no records to destroy
     EXPECT_TRUE(table.empty());
     EXPECT_EQ(table.find(0), nullptr);
+}
+
+#ifdef _WIN32
+// Wine's server keeps a descriptor of the system's for each open file, for
+// every Wine process at once: a test that took them all would fail the
+// tests running beside it.
+bool underWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+#endif
+
+// A small file takes a block of about its own size on every platform, so a
+// process holds many of them open at once: the 32-bit DLL once failed its
+// 16,123rd open, with a full block committed for every two-byte file. Where
+// the system gives the process fewer files (the descriptor limit on Linux,
+// and under Wine, whose descriptors all Wine processes share, a share of
+// it), the test opens what it may and checks that fifty thousand handles
+// would fit the memory of a 32-bit process many times over.
+TEST(HandleTable, FiftyThousandSmallFilesStayOpenAtOnce)
+{
+    int32_t count = 50000;
+#ifdef _WIN32
+    if (underWine()) {
+        count = 4000;
+    }
+#endif
+#ifndef _WIN32
+    // As many descriptors as the system lets the process have, a few kept
+    // for reading the process's memory.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > 50100 ? 50100 : limit.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    count = std::min(count, static_cast<int32_t>(limit.rlim_cur) - 100);
+#endif
+    scratchDir dir;
+    const std::wstring file = dir.write("small.txt", "7\n");
+    const std::int64_t memoryBefore = heldMemory();
+    // Nothing of the test framework's between the opens and the closes: it
+    // needs system resources of its own, which the opens may have used up.
+    int32_t opened = 0;
+    std::wstring failure;
+    for (; opened < count; ++opened) {
+        int32_t handle = -1;
+        if (openFileHandle(file.c_str(), &handle) != 1 || handle != opened) {
+            failure = lastMessage();
+            break;
+        }
+    }
+    // Each reads its own block.
+    int32_t wrongReads = 0;
+    for (int32_t handle = 0; handle < opened; handle += 97) {
+        int32_t value = 0;
+        wrongReads += getInt(handle, &value) != 1 || value != 7;
+    }
+    const std::int64_t memoryOpen = heldMemory();
+    int32_t closed = 0;
+    for (int32_t handle = 0; handle < opened; ++handle) {
+        closed += closeFileHandle(handle);
+    }
+#ifndef _WIN32
+    ::setrlimit(RLIMIT_NOFILE, &before);
+#endif
+    EXPECT_EQ(wrongReads, 0);
+    EXPECT_EQ(closed, opened);
+    if (!failure.empty()) {
+        // Only the system may stop the opens, never the library's memory.
+        EXPECT_EQ(failure, L"File \"" + file + L"\" could not be opened") << "open " << opened + 1;
+        EXPECT_GE(opened, 10000) << failure;
+    }
+    ASSERT_GE(memoryBefore, 0);
+    // A handle of a small file holds its record and stream, well under a
+    // page: fifty thousand of them under 200 MB with the heap's own.
+    // (In the small-block build every file is larger than the block, whose
+    // pages take a page for each handle.)
+    const std::int64_t perHandle = (memoryOpen - memoryBefore) / (opened > 0 ? opened : 1);
+    const std::int64_t bound = inputStream::blockSize < 4096 ? 2 * 4096 : 4096;
+    EXPECT_LT(perHandle, bound) << opened << " handles held " << memoryOpen - memoryBefore << " bytes";
+    std::printf("%d handles of a small file held %lld bytes each\n", opened, static_cast<long long>(perHandle));
 }
 
 } // namespace

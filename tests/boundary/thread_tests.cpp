@@ -6,6 +6,8 @@
 // The run is bounded in time; a thread stuck past it aborts the test.
 
 #include "boundary/file_table.h"
+#include "platform/cache_lines.h"
+#include "stream/input_stream.h"
 #include "support/library_calls.h"
 #include "support/scratch_dir.h"
 
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -357,6 +360,84 @@ TEST(Threads, ReadersOpenerAndFailingCallsRunAtOnce)
     EXPECT_EQ(openOrFail(openerFile), 1);
     EXPECT_EQ(closeFileHandle(0), 1);
     EXPECT_EQ(closeFileHandle(1), 1);
+}
+
+// A record and its stream lie on cache lines of their own, whatever the heap
+// put beside them: each starts on a line, and a small file's block starts on
+// the first line after its stream. (Another thread's writes to a line that a
+// reader loads slow the reader without changing any result.)
+TEST(Threads, RecordsAndStreamsLieOnCacheLinesOfTheirOwn)
+{
+    scratchDir dir;
+    const std::wstring small = dir.write("small.txt", "1 2 3\n");
+    const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % platform::cacheLine; };
+    std::vector<int32_t> handles;
+    for (int open = 0; open < 5; ++open) {
+        handles.push_back(openOrFail(small));
+        const fileInfo* record = findRecord(handles.back());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(line(record), 0U) << "record " << open;
+        const std::unique_ptr<inputStream> stream = inputStream::open(small.c_str());
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(line(stream.get()), 0U) << "stream " << open;
+        EXPECT_GE(stream->next(), reinterpret_cast<const unsigned char*>(stream.get()) + sizeof(inputStream))
+            << "stream " << open;
+        EXPECT_EQ(line(stream->next()), 0U) << "stream " << open;
+    }
+    for (const int32_t handle : handles) {
+        EXPECT_EQ(closeFileHandle(handle), 1);
+    }
+}
+
+// The table grows, block after block, while a reader reads on a handle it
+// opened before: the reader takes no lock meanwhile, so only the table's
+// publication of each new block orders the block's filling before the
+// reader's look-ups in it (ThreadSanitizer reports one published relaxed).
+TEST(Threads, TableGrowsUnderAReaderThatTakesNoLock)
+{
+    constexpr int32_t opens = 700; // the table doubles up to 1,024 slots
+    scratchDir dir;
+    std::string numbers;
+    for (int row = 0; row < 1000000; ++row) {
+        numbers += static_cast<char>('0' + row % 10);
+        numbers += '\n';
+    }
+    const int32_t reading = openOrFail(dir.write("numbers.txt", numbers));
+    const std::wstring small = dir.write("small.txt", "7\n");
+    std::atomic<bool> started{false};
+    std::atomic<bool> grown{false};
+    std::string problem;
+    long reads = 0;
+    std::thread reader([&] {
+        started = true;
+        // Relaxed: the end of the growth must not order it before the reads.
+        while (!grown.load(std::memory_order_relaxed)) {
+            int32_t value = -1;
+            if (getInt(reading, &value) != 1) {
+                return; // the file is read: the growth took long
+            }
+            if (value != reads % 10) {
+                problem = "read " + std::to_string(value) + " as number " + std::to_string(reads);
+                return;
+            }
+            ++reads;
+        }
+    });
+    while (!started) {
+        std::this_thread::yield();
+    }
+    std::vector<int32_t> held;
+    for (int32_t open = 0; open < opens; ++open) {
+        held.push_back(openOrFail(small));
+    }
+    grown.store(true, std::memory_order_relaxed);
+    reader.join();
+    EXPECT_EQ(problem, "");
+    EXPECT_GT(reads, 0);
+    for (int32_t handle : held) {
+        EXPECT_EQ(closeFileHandle(handle), 1);
+    }
+    EXPECT_EQ(closeFileHandle(reading), 1);
 }
 
 } // namespace

@@ -154,6 +154,28 @@ int main(void)
         const uint32_t copyUtf8[] = {word(bytes), 32};
         callExport("lastErrorMessageUtf8", copyUtf8, 2, 1, misalignment);
         check(strcmp(bytes, "File 0 already closed") == 0, "the UTF-8 message", misalignment);
+
+        /* The array calls (1.2.0). */
+        int32_t numbers[2] = {0, 0};
+        double reals[2] = {0.0, 0.0};
+        int32_t stored = -1;
+        callExport("openFileHandle", open, 2, 1, misalignment);
+        const uint32_t integers[] = {(uint32_t)handle, word(numbers), 1, word(&stored)};
+        callExport("getInts", integers, 4, 1, misalignment);
+        check(numbers[0] == 12 && stored == 1, "the integers", misalignment);
+        const uint32_t decimals[] = {(uint32_t)handle, word(reals), 2, word(&stored)};
+        callExport("getDoubles", decimals, 4, 0, misalignment);
+        check(reals[0] == 3.5 && stored == 1, "the real numbers", misalignment);
+        callExport("closeFileHandle", close, 1, 1, misalignment);
+        int64_t wide[1] = {0};
+        callExport("openFileHandle", open, 2, 1, misalignment);
+        const uint32_t wideIntegers[] = {(uint32_t)handle, word(wide), 1, word(&stored)};
+        callExport("getInt64s", wideIntegers, 4, 1, misalignment);
+        check(wide[0] == 12 && stored == 1, "the 64-bit integers", misalignment);
+        const uint32_t signedReals[] = {(uint32_t)handle, word(reals), 1, word(&stored)};
+        callExport("getReals", signedReals, 4, 1, misalignment);
+        check(reals[0] == 3.5 && stored == 1, "the signed real numbers", misalignment);
+        callExport("closeFileHandle", close, 1, 1, misalignment);
     }
     FreeLibrary(library);
     remove(name);

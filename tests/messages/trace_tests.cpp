@@ -127,6 +127,36 @@ TEST_F(TraceOn, SequenceOfCallsAppendsTheirLinesInOrder)
                              "fileInfo::~fileInfo() m_File = not NULL\n"));
 }
 
+TEST_F(TraceOn, SignedReadersAndPositionCallsWriteTheirEntries)
+{
+    m_Dir.write("in.txt", "-1.5e-3 - 7\n");
+    int32_t handle = -1;
+    ASSERT_EQ(openFileHandle(L"in.txt", &handle), 1);
+    double real = 0.0;
+    int64_t wide = 0;
+    int64_t line = 0;
+    int64_t column = 0;
+    int32_t atEnd = 0;
+    EXPECT_EQ(getReal(handle, &real), 1);
+    EXPECT_EQ(getInt64(handle, &wide), 0);
+    EXPECT_EQ(getPosition(handle, &line, &column), 1);
+    EXPECT_EQ(getEndOfData(handle, &atEnd), 1);
+    EXPECT_EQ(getEndOfData(handle, nullptr), 0);
+    ASSERT_EQ(closeFileHandle(handle), 1);
+    EXPECT_EQ(log(),
+              textMode("Hi, I'm openFileHandle(in.txt, *)\n"
+                       "fileInfo::fileInfo(in.txt, file = not NULL)\n"
+                       "Hi, I'm getReal(0, *)\n"
+                       "Hi, I'm getInt64(0, *)\n"
+                       "  Error:\"Digit expected after sign\n\"\n"
+                       "Hi, I'm getPosition(0, *, *)\n"
+                       "Hi, I'm getEndOfData(0, *)\n"
+                       "Hi, I'm getEndOfData(0, *)\n"
+                       "  Error:\"error reading file\"\n"
+                       "Hi, I'm closeFileHandle(0)\n"
+                       "fileInfo::~fileInfo() m_File = not NULL\n"));
+}
+
 // The error line shows the stored message, cut as it is stored
 // (last_error_tests), not the 255 characters a host receives; the entry line
 // shows the whole name.
@@ -234,6 +264,10 @@ wchar_t message[255]; // lastErrorMessage writes exactly 255 characters
 int32_t number;
 double real;
 char bytes[64];
+int32_t numbers[4];
+int64_t wideNumbers[4];
+double reals[4];
+int32_t stored;
 
 void readToTheEnd()
 {
@@ -283,6 +317,21 @@ const callCase callCases[] = {
     {"a UTF-8 open of a missing file", nullptr, [] { openFileHandleUtf8("gone.txt", nullptr, &number); },
      "Hi, I'm openFileHandleUtf8(gone.txt, , *)\n  Error:\"File \"gone.txt\" could not be opened\"\n"},
     {"lastErrorMessageUtf8 writes nothing", [] { getInt(9, &number); }, [] { lastErrorMessageUtf8(bytes, 64); }, ""},
+    // The array calls: one line each, after the reads and their error line.
+    {"getInts reading all it was asked for", nullptr, [] { getInts(0, numbers, 1, &stored); },
+     "Hi, I'm getInts(0, *, 1, *), stored 1\n"},
+    {"getInts stopping at a bad token", nullptr, [] { getInts(0, numbers, 4, &stored); },
+     "  Error:\"Digit expected\n\"\nHi, I'm getInts(0, *, 4, *), stored 1\n"},
+    {"getInts with a null stored", nullptr, [] { getInts(0, numbers, 4, nullptr); },
+     "  Error:\"getInts(): stored is NULL\"\nHi, I'm getInts(0, *, 4, *), stored 0\n"},
+    {"getDoubles with a bad handle", nullptr, [] { getDoubles(7, reals, 2, &stored); },
+     "  Error:\"getDoubles(): Handle out of range. 7\"\nHi, I'm getDoubles(7, *, 2, *), stored 0\n"},
+    {"getDoubles with a negative count", nullptr, [] { getDoubles(0, reals, -1, &stored); },
+     "  Error:\"getDoubles(): Negative count -1\"\nHi, I'm getDoubles(0, *, -1, *), stored 0\n"},
+    {"getReals reading all it was asked for", nullptr, [] { getReals(0, reals, 1, &stored); },
+     "Hi, I'm getReals(0, *, 1, *), stored 1\n"},
+    {"getInt64s stopping at a bad token", nullptr, [] { getInt64s(0, wideNumbers, 4, &stored); },
+     "  Error:\"Digit or sign expected\n\"\nHi, I'm getInt64s(0, *, 4, *), stored 1\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Calls, TraceCallPoints, ::testing::ValuesIn(callCases), nameFromWhat());
 

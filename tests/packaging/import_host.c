@@ -44,6 +44,20 @@ int main(void)
     check(openFileHandleWithEncoding(L"import_host_fixture.txt", L"morse", &handle) == 0
               && lastErrorMessage(message) == 1 && wcscmp(message, L"Unknown encoding \"morse\"") == 0,
           "openFileHandleWithEncoding with an unknown encoding");
+    /* The array calls (1.2.0). */
+    int32_t numbers[2] = {0, 0};
+    double reals[2] = {0.0, 0.0};
+    int32_t stored = -1;
+    check(openFileHandle(L"import_host_fixture.txt", &handle) == 1 && getInts(handle, numbers, 1, &stored) == 1
+              && stored == 1 && numbers[0] == 12,
+          "getInts");
+    check(getDoubles(handle, reals, 2, &stored) == 0 && stored == 1 && reals[0] == 3.5 && closeFileHandle(handle) == 1,
+          "getDoubles stopping at a word");
+    int64_t wide[2] = {0, 0};
+    check(openFileHandle(L"import_host_fixture.txt", &handle) == 1 && getInt64s(handle, wide, 1, &stored) == 1
+              && stored == 1 && wide[0] == 12 && getReals(handle, reals, 1, &stored) == 1 && reals[0] == 3.5
+              && closeFileHandle(handle) == 1,
+          "getInt64s and getReals");
     remove(name);
     return failures == 0 ? 0 : 1;
 }

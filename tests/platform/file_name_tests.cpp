@@ -26,6 +26,10 @@ TEST(FileNames, NamesBeyondAsciiOpenTheFileOfThatName)
         {u8"café.txt", L"café.txt"},
         {u8"日本語のファイル.txt", L"日本語のファイル.txt"},
         {u8"smile \U0001F600.txt", L"smile \U0001F600.txt"},
+        // The first characters past ASCII, where a name stops being copied
+        // as it is and is encoded.
+        {u8"x\u0080y.txt", L"x\u0080y.txt"},
+        {u8"x\u007F\u0081.txt", L"x\u007F\u0081.txt"},
     };
     scratchDir dir;
     for (const nameCase& c : cases) {

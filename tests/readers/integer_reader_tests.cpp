@@ -183,7 +183,7 @@ const counterCase counterCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Counters, IntegerReaderCounters, ::testing::ValuesIn(counterCases), nameFromWhat());
 
-TEST(IntegerReaderCounters, GetLineLeavesTheCountersAlone)
+TEST(IntegerReaderCounters, GoOnFromWhereGetLineLeftThem)
 {
     scratchDir dir;
     const int32_t handle = openOrFail(dir.write("numbers.txt", "abc\n12 "));
@@ -191,7 +191,7 @@ TEST(IntegerReaderCounters, GetLineLeavesTheCountersAlone)
     ASSERT_EQ(getLine(handle, line, 16), 1);
     expectRead(handle, ok(12), 0);
     const fileInfo& record = *fileTable[static_cast<std::size_t>(handle)];
-    EXPECT_EQ(record.line(), 1);
+    EXPECT_EQ(record.line(), 2);
     EXPECT_EQ(record.column(), 3);
 }
 

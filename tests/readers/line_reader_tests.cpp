@@ -174,14 +174,15 @@ TEST(LineReader, ReadErrorFailsWithoutMessageAndStays)
 }
 #endif
 
-TEST(LineReader, LeavesTheTokenCountersAlone)
+TEST(LineReader, MovesTheCountersPastEveryPiece)
 {
+    // Pieces of two characters: "on", "e\n", "tw", "o\n", "xy".
     scratchDir dir;
-    const int32_t handle = openOrFail(dir.write("a.txt", "one\ntwo\n"));
+    const int32_t handle = openOrFail(dir.write("a.txt", "one\ntwo\nxy"));
     readAll(handle, 3);
     const fileInfo* record = fileTable[static_cast<std::size_t>(handle)];
-    EXPECT_EQ(record->line(), 1);
-    EXPECT_EQ(record->column(), 0);
+    EXPECT_EQ(record->line(), 3);
+    EXPECT_EQ(record->column(), 2);
 }
 
 // getLine and the token readers share the position of one handle. Each row

@@ -1,16 +1,16 @@
-// getInt on digits beyond ASCII, on Windows: the C runtime's iswdigit calls
-// more characters digits than '0' to '9', and its integer conversion takes
-// most of them. A run of such digits is one token; the value is what the
-// conversion makes of it, up to the first digit it does not take.
+// Digits beyond ASCII are no digits, on every platform and in every
+// encoding: Arabic-Indic, fullwidth and Devanagari digits, and superscript
+// two (a digit to some C libraries' iswdigit), end a number or fail to start
+// one, as any other character that is no digit does.
 
-#include "support/platform.h"
-#include "support/scratch_dir.h"
 #include "support/case_names.h"
+#include "support/library_calls.h"
+#include "support/scratch_dir.h"
 #include "support/token_table.h"
+#include "tokenfile.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,18 +18,48 @@
 namespace tokenfile::testing {
 namespace {
 
-using intRead = tokenRead<int32_t>;
+const std::wstring digitExpected = L"Digit expected\n";
+const std::wstring digitOrPointExpected = L"Digit or '.' expected\n";
+const std::wstring digitOrSignExpected = L"Digit or sign expected\n";
+const std::wstring digitSignOrPointExpected = L"Digit, sign or '.' expected\n";
 
-intRead ok(int32_t value)
+// UTF-16 little-endian of the ASCII and BMP text `text`.
+std::string utf16le(const std::u16string& text)
 {
-    return {1, value, L""};
+    std::string bytes;
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
 }
 
+std::string utf8(const std::u16string& text)
+{
+    std::string bytes;
+    for (char16_t unit : text) {
+        if (unit < 0x80) {
+            bytes += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            bytes += static_cast<char>(0xC0 | (unit >> 6));
+            bytes += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xE0 | (unit >> 12));
+            bytes += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+// One getInt, getDouble, getInt64 and getReal on a file each: what the
+// first call gives (the signed readers give what the unsigned ones give).
 struct wideDigitCase {
     const char* what;
-    const char* locale; // the locale that decodes `text`
-    std::string text;
-    std::vector<intRead> reads;
+    std::u16string text;
+    int32_t intResult;
+    int32_t intValue;
+    double doubleValue; // getDouble succeeds exactly when getInt does
 };
 
 void PrintTo(const wideDigitCase& c, std::ostream* out)
@@ -37,44 +67,77 @@ void PrintTo(const wideDigitCase& c, std::ostream* out)
     *out << c.what;
 }
 
-class WideDigits : public ::testing::TestWithParam<wideDigitCase> {
-protected:
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+const wideDigitCase wideDigitCases[] = {
+    {"Arabic-Indic digits start no number", u"\u0661\u0662 5", 0, 0, 0.0},
+    {"Arabic-Indic digits then a fraction", u"\u0661\u0662.5", 0, 0, 0.0},
+    {"fullwidth digits start no number", u"\uFF13\uFF14", 0, 0, 0.0},
+    {"Devanagari digits start no number", u"\u0967", 0, 0, 0.0},
+    {"superscript two starts no number", u"\u00B2", 0, 0, 0.0},
+    {"an Arabic-Indic digit ends a number", u"12\u0663", 1, 12, 12.0},
+    {"a fullwidth digit ends a fraction", u"1.5\uFF17", 1, 1, 1.5},
+    {"a fullwidth digit ends an exponent", u"2e1\uFF11", 1, 2, 20.0},
 };
 
-TEST_P(WideDigits, AreTakenAsTheRuntimeClassifiesAndConvertsThem)
+class WideDigits : public ::testing::TestWithParam<wideDigitCase> {};
+
+TEST_P(WideDigits, AreNoDigitsInAnyEncoding)
 {
-    if constexpr (!onWindows) {
-        GTEST_SKIP() << "Windows only: POSIX iswdigit takes no digit beyond ASCII";
-    }
     const wideDigitCase& c = GetParam();
-    if (std::setlocale(LC_ALL, c.locale) == nullptr) {
-        GTEST_SKIP() << "the C runtime has no locale " << c.locale;
+    scratchDir dir;
+    const struct {
+        const wchar_t* encoding;
+        std::string bytes;
+    } files[] = {{L"utf-8", utf8(c.text)}, {L"utf-16le", utf16le(c.text)}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(::testing::Message()
+                     << "encoding " << (file.encoding == files[0].encoding ? "utf-8" : "utf-16le"));
+        const std::wstring name = dir.write("digits.txt", file.bytes);
+        int32_t handle = -1;
+        ASSERT_EQ(openFileHandleWithEncoding(name.c_str(), file.encoding, &handle), 1);
+        int32_t number = -7;
+        EXPECT_EQ(getInt(handle, &number), c.intResult);
+        EXPECT_EQ(number, c.intValue);
+        if (c.intResult == 0) {
+            EXPECT_EQ(lastMessage(), digitExpected);
+        }
+        ASSERT_EQ(closeFileHandle(handle), 1);
+        ASSERT_EQ(openFileHandleWithEncoding(name.c_str(), file.encoding, &handle), 1);
+        double real = -7.0;
+        EXPECT_EQ(getDouble(handle, &real), c.intResult);
+        EXPECT_EQ(real, c.doubleValue);
+        if (c.intResult == 0) {
+            EXPECT_EQ(lastMessage(), digitOrPointExpected);
+        }
+        ASSERT_EQ(closeFileHandle(handle), 1);
+        ASSERT_EQ(openFileHandleWithEncoding(name.c_str(), file.encoding, &handle), 1);
+        int64_t wide = -7;
+        EXPECT_EQ(getInt64(handle, &wide), c.intResult);
+        EXPECT_EQ(wide, c.intValue);
+        if (c.intResult == 0) {
+            EXPECT_EQ(lastMessage(), digitOrSignExpected);
+        }
+        ASSERT_EQ(closeFileHandle(handle), 1);
+        ASSERT_EQ(openFileHandleWithEncoding(name.c_str(), file.encoding, &handle), 1);
+        double signedReal = -7.0;
+        EXPECT_EQ(getReal(handle, &signedReal), c.intResult);
+        EXPECT_EQ(signedReal, c.doubleValue);
+        if (c.intResult == 0) {
+            EXPECT_EQ(lastMessage(), digitSignOrPointExpected);
+        }
+        ASSERT_EQ(closeFileHandle(handle), 1);
     }
-    expectTokens(tokenCase<int32_t>{c.what, c.text, c.reads});
 }
 
-// In "C" each byte is the character of its value, so 0xB2 is U+00B2,
-// superscript two: a digit to iswdigit, but not to the conversion. Code
-// page 864 puts the Arabic-Indic digits U+0660 to U+0669 at 0xB0 to 0xB9,
-// code page 932 the fullwidth one U+FF11 at 0x82 0x50. (No code page of the
-// runtime holds the Devanagari digits, so a file cannot bring them.)
-const char* const bytes = "C";
-const char* const arabic = ".864";
-const char* const japanese = ".932";
-
-const wideDigitCase wideDigitCases[] = {
-    // clang-format off
-    {"superscript two ends the conversion but not the token", bytes, "1\xB2" "2 5", {ok(1), ok(5)}},
-    {"superscript two first converts to zero", bytes, "\xB2" "7,5", {ok(0), ok(5)}},
-    {"Arabic-Indic digits convert", arabic, "\xB1\xB2\xB3 4", {ok(123), ok(4)}},
-    {"Arabic-Indic zero and nine", arabic, "\xB0\xB9", {ok(9)}},
-    {"Arabic-Indic digits after ASCII ones", arabic, "1\xB2" "3,4", {ok(123), ok(4)}},
-    {"Arabic-Indic digits saturate", arabic, "\xB9\xB9\xB9\xB9\xB9\xB9\xB9\xB9\xB9\xB9\xB9 1", {ok(2147483647), ok(1)}},
-    {"fullwidth ones", japanese, "\x82\x50\x82\x50" "2 3", {ok(112), ok(3)}},
-    // clang-format on
-};
 INSTANTIATE_TEST_SUITE_P(Cases, WideDigits, ::testing::ValuesIn(wideDigitCases), nameFromWhat());
+
+// In the plain "C" locale each byte of an unmarked file is the character of
+// its value on Windows, and on POSIX the bytes are UTF-8: 0xB2 is
+// superscript two there, a byte that does not decode here. Either way no
+// number.
+TEST(WideDigitsByLocale, SuperscriptTwoEndsANumberAndStartsNone)
+{
+    expectTokens(tokenCase<int32_t>{"", "1\xC2\xB2", {{1, 1, L""}}});
+}
 
 } // namespace
 } // namespace tokenfile::testing

@@ -195,6 +195,9 @@ const content contents[] = {
     {"a character beyond U+FFFF",
      L"7 \U0001F600\n",
      {{step::integer, true, 7}, {step::line, true, 0, L"\U0001F600\n"}}},
+    {"the first and last characters beyond U+FFFF, and the ends of the surrogate ranges",
+     L"\U00010000 \U0010FFFF \U0001F3FF \U000103FF \U0010FC00\n",
+     {{step::line, true, 0, L"\U00010000 \U0010FFFF \U0001F3FF \U000103FF \U0010FC00\n"}}},
     {"CR LF", L"12\r\n3.5\r\nend\r\n", {{step::integer, true, 12}, {step::real, true, 3.5}}},
     {"Ctrl-Z", L"12\n\x1A 34\n", {{step::integer, true, 12}, {step::integer, false}}},
     {"a decoding error mid-file",
@@ -211,6 +214,10 @@ const content contents[] = {
     {"characters across half the block's edge", padded(inputStream::blockSize / 2 - 1, L"\U0001F600\u20AC\n"), {}},
     {"CR LF across the block's edge", padded(inputStream::blockSize - 1, L"\r\nx\r\n"), {}},
     {"CR LF across half the block's edge", padded(inputStream::blockSize / 2 - 1, L"\r\nx\r\n"), {}},
+    // Half the block is where UTF-16's first read ends, without a mark and
+    // with one: a lone CR there is held across the read, and kept.
+    {"a lone CR at half the block's edge", padded(inputStream::blockSize / 2 - 1, L"\rx\r\n"), {}},
+    {"a lone CR just before half the block's edge", padded(inputStream::blockSize / 2 - 2, L"\rx\r\n"), {}},
 };
 
 // The content's characters; the cut-off stand-in is told apart from a
@@ -397,6 +404,13 @@ TEST(Encodings, NamesAreTakenAsPythonsCodecsTakeThem)
         {L"ascii", std::nullopt},
         {L"-", std::nullopt},
         {L"utf_8_with_a_name_too_long_to_be_any_encoding_at_all", std::nullopt},
+        // A lone surrogate is in no codec's name; a character beyond U+FFFF
+        // (a pair where wchar_t is 16 bits) is one character between names.
+        {L"utf\xD800-8", std::nullopt},
+        {L"utf-8\xDBFF", std::nullopt},
+        {L"\xDC00utf-8", std::nullopt},
+        {L"utf\xDFFF\xD800-8", std::nullopt},
+        {L"utf\U0001F600-8", encoding::utf8, stream::utf8Mark},
     };
     for (const nameCase& c : cases) {
         SCOPED_TRACE(c.name == nullptr ? "null" : std::string(c.name, c.name + std::wcslen(c.name)));

@@ -205,7 +205,7 @@ std::vector<localeCase> locales()
 std::vector<cpuLevel> copyLevels()
 {
     std::vector<cpuLevel> levels;
-    for (cpuLevel level : {cpuLevel::plain, cpuLevel::sse2, cpuLevel::avx512}) {
+    for (cpuLevel level : {cpuLevel::plain, cpuLevel::sse2, cpuLevel::avx2, cpuLevel::avx512}) {
         if (platform::useLevel(level)) {
             levels.push_back(level);
         }
@@ -286,12 +286,22 @@ protected:
     {
         std::vector<wchar_t> ours(static_cast<std::size_t>(size) + 1, L'#');
         std::vector<wchar_t> theirs(static_cast<std::size_t>(size) + 1, L'#');
-        const bool gotOurs = m_Ours->getLine(ours.data(), size);
+        const bool gotOurs = m_Ours->getLine(ours.data(), size, m_Position);
         const bool gotTheirs = m_Theirs->getLine(theirs.data(), size);
         EXPECT_EQ(gotOurs, gotTheirs) << "line read " << step << " with size " << size;
         if (gotOurs && gotTheirs) {
             const std::wstring line(ours.data());
             EXPECT_EQ(line, std::wstring(theirs.data())) << "line read " << step << " with size " << size;
+            // The counters move past the characters taken, a line feed
+            // among them only as the last.
+            if (!line.empty() && line.back() == L'\n') {
+                ++m_Expected.line;
+                m_Expected.column = 0;
+            } else {
+                m_Expected.column += static_cast<int64_t>(line.size());
+            }
+            EXPECT_EQ(m_Position.line, m_Expected.line) << "line read " << step << " with size " << size;
+            EXPECT_EQ(m_Position.column, m_Expected.column) << "line read " << step << " with size " << size;
             // The host's buffer past the terminator keeps what it held.
             EXPECT_EQ(std::wstring(ours.begin() + static_cast<std::ptrdiff_t>(line.size()) + 1, ours.end()),
                       std::wstring(static_cast<std::size_t>(size) - line.size(), L'#'))
@@ -305,6 +315,9 @@ protected:
     std::wstring m_Name;
     std::unique_ptr<inputStream> m_Ours;
     std::unique_ptr<cStream> m_Theirs;
+    // Where our getLines stand, and where they should.
+    textPosition m_Position;
+    textPosition m_Expected;
 };
 
 TEST_P(StreamAgainstCStream, GivesTheSameCharactersAndIndicators)

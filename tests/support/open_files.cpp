@@ -1,6 +1,8 @@
 // The test process's open files, from /proc on Linux and by sharing on Windows.
 #include "support/open_files.h"
 
+#include <fstream>
+
 #if defined(_WIN32)
 #include <windows.h>
 #endif
@@ -41,6 +43,29 @@ bool heldOpen(const fs::path& file)
         }
     }
     return false;
+#endif
+}
+
+std::int64_t heldMemory()
+{
+#if defined(_WIN32)
+    // The committed private regions, walked one by one: Wine reports no
+    // private usage in the process's counters.
+    std::int64_t committed = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    for (const char* at = nullptr; ::VirtualQuery(at, &region, sizeof region) == sizeof region;
+         at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+            committed += static_cast<std::int64_t>(region.RegionSize);
+        }
+    }
+    return committed;
+#else
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0;
+    std::int64_t resident = -1;
+    statm >> size >> resident;
+    return resident < 0 ? -1 : resident * 4096;
 #endif
 }
 

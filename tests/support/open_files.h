@@ -2,6 +2,7 @@
 // What the test process holds open, to show that a call left nothing open or
 // kept a file open.
 
+#include <cstdint>
 #include <filesystem>
 
 namespace tokenfile::testing {
@@ -13,5 +14,9 @@ long openDescriptors();
 // Whether this process holds `file` open: Linux lists its descriptors;
 // Windows refuses exclusive access to a file that is open.
 bool heldOpen(const std::filesystem::path& file);
+
+// The memory the process holds: resident bytes on Linux, committed private
+// bytes on Windows; -1 where it cannot be read.
+std::int64_t heldMemory();
 
 } // namespace tokenfile::testing

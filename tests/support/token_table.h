@@ -62,45 +62,57 @@ struct tokenReader<double> {
     static bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 };
 
+template <>
+struct tokenReader<int64_t> {
+    static constexpr int64_t untouched = -77;
+    static int32_t read(int32_t handle, int64_t* value) { return getInt64(handle, value); }
+    static bool same(int64_t a, int64_t b) { return a == b; }
+};
+
+// getReal's reads, compared as getDouble's are.
+struct signedRealReader : tokenReader<double> {
+    static int32_t read(int32_t handle, double* value) { return getReal(handle, value); }
+};
+
 inline const std::wstring earlierMessage = L"earlier message";
 
-template <class Value>
+template <class Value, class Reader = tokenReader<Value>>
 void expectRead(int32_t handle, const tokenRead<Value>& expected, std::size_t call)
 {
     reportError(earlierMessage.c_str());
-    Value value = tokenReader<Value>::untouched;
-    EXPECT_EQ(tokenReader<Value>::read(handle, &value), expected.result) << "call " << call;
-    EXPECT_TRUE(tokenReader<Value>::same(value, expected.value))
+    Value value = Reader::untouched;
+    EXPECT_EQ(Reader::read(handle, &value), expected.result) << "call " << call;
+    EXPECT_TRUE(Reader::same(value, expected.value))
         << "call " << call << ": read " << value << ", expected " << expected.value;
     EXPECT_EQ(lastMessage(), expected.message.empty() ? earlierMessage : expected.message) << "call " << call;
 }
 
 // Opens a file holding `text` and makes one call per expected read.
-template <class Value>
+template <class Value, class Reader = tokenReader<Value>>
 void expectReads(const std::string& text, const std::vector<tokenRead<Value>>& reads)
 {
     scratchDir dir;
     const int32_t handle = openOrFail(dir.write("numbers.txt", text));
     for (std::size_t call = 0; call < reads.size(); ++call) {
-        expectRead(handle, reads[call], call);
+        expectRead<Value, Reader>(handle, reads[call], call);
     }
     closeFileHandle(handle);
 }
 
 // The case as the first token of the file, then after the leading token
 // "0 " (zero for either reader; the blank ends it and is consumed).
-template <class Value>
+template <class Value, class Reader = tokenReader<Value>>
 void expectTokens(const tokenCase<Value>& c)
 {
     {
         SCOPED_TRACE("first in the file, read character by character");
-        expectReads(c.text, c.reads);
+        expectReads<Value, Reader>(c.text, c.reads);
     }
     {
         SCOPED_TRACE("after a leading token, read from the buffer");
         std::vector<tokenRead<Value>> reads{{1, Value{0}, L""}};
         reads.insert(reads.end(), c.reads.begin(), c.reads.end());
-        expectReads("0 " + c.text, reads);
+        expectReads<Value, Reader>("0 " + c.text, reads);
     }
 }
 

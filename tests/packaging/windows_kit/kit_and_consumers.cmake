@@ -2,7 +2,7 @@
 #   package         make the zip with CPack into a scratch folder, unpack it and
 #                   check what it holds: the file list, a stripped DLL with a
 #                   debug link that imports only KERNEL32 and msvcrt and
-#                   exports the seven calls, its debug information apart
+#                   exports the listed calls, its debug information apart
 #   version         read the packaged DLL's version resource under Wine
 #   debugger        let gdb load the packaged DLL and find, through the debug
 #                   link, the lines of the calls and the trace switch
@@ -139,7 +139,7 @@ fixed product version: ${VERSION}.0
 file type: DLL
 FileVersion: ${VERSION}
 ProductVersion: ${VERSION}
-FileDescription: Sequential, token-level reading of plain text files through seven C calls
+FileDescription: Sequential, token-level reading of plain text files through C calls
 ProductName: tokenfile
 LegalCopyright: ${copyright}
 OriginalFilename: tokenfile.dll
