@@ -57,6 +57,7 @@ endif()
 foreach(page IN LISTS pages)
     file(STRINGS "${MAN_DIR}/${page}.3" name_line REGEX "^${page} \\\\- " LIMIT_COUNT 1)
     string(REGEX REPLACE "^${page} \\\\- " "" summary "${name_line}")
+    string(REPLACE "\\;" ";" summary "${summary}")
     string(REPLACE "\\-" "-" summary "${summary}")
     execute_process(COMMAND "${WHATIS}" --long --manpath "${tree}" "${page}"
         RESULT_VARIABLE result OUTPUT_VARIABLE found ERROR_VARIABLE errors)
