@@ -146,14 +146,31 @@ fileSet makeFiles(const fs::path& dir, std::uint64_t bytes, fileChoice choice)
     // Written after the others, so that they stay as they were.
     files.signedReals = dir / "signed_reals.txt";
     generate(files.signedReals, bytes, [&](std::string& out) {
-        std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+        // Written digit by digit, as printf's "%.16e" writes a double, from
+        // integers alone: a power of ten computed by the C library's pow
+        // may differ between platforms, and both benchmarks must write the
+        // same bytes.
+        std::uniform_int_distribution<int> lead(1, 9);
+        std::uniform_int_distribution<std::uint64_t> fraction(0, 9999999999999999ULL);
         std::uniform_int_distribution<int> exponent(-300, 300);
         std::uniform_int_distribution<int> sign(0, 1);
-        char text[64];
         for (int i = 0; i < 8; ++i) {
-            const double value = mantissa(random) * std::pow(10.0, exponent(random));
-            std::snprintf(text, sizeof text, "%.16e", sign(random) != 0 ? -value : value);
-            out += text;
+            const int first = lead(random);
+            const std::string digits = std::to_string(fraction(random));
+            const int power = exponent(random);
+            if (sign(random) != 0) {
+                out += '-';
+            }
+            out += static_cast<char>('0' + first);
+            out += '.';
+            out.append(16 - digits.size(), '0');
+            out += digits;
+            out += power < 0 ? "e-" : "e+";
+            const std::string magnitude = std::to_string(power < 0 ? -power : power);
+            if (magnitude.size() < 2) {
+                out += '0';
+            }
+            out += magnitude;
             out += i == 7 ? '\n' : ' ';
         }
     });
