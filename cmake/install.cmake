@@ -65,7 +65,10 @@ endforeach()
 # The static library brings the C++ runtime that a C program's link lacks:
 # `pkg-config --static` adds it (Libs.private) beside the shared library,
 # and the plain libraries list it when the static library is all there is.
+# pkgconf (Debian's pkg-config) also gives a static link Cflags.private: the
+# calls declared without dllimport; pkg-config 0.29 skips the field.
 set(TOKENFILE_PC_CFLAGS "")
+set(TOKENFILE_PC_CFLAGS_PRIVATE "-DTOKENFILE_STATIC")
 set(TOKENFILE_PC_LIBS "")
 set(TOKENFILE_PC_LIBS_PRIVATE "")
 foreach(library IN LISTS TOKENFILE_CXX_RUNTIME)
@@ -73,6 +76,7 @@ foreach(library IN LISTS TOKENFILE_CXX_RUNTIME)
 endforeach()
 if(NOT TOKENFILE_SHARED)
     set(TOKENFILE_PC_CFLAGS " -DTOKENFILE_STATIC")
+    set(TOKENFILE_PC_CFLAGS_PRIVATE "")
     set(TOKENFILE_PC_LIBS "${TOKENFILE_PC_LIBS_PRIVATE}")
 endif()
 string(STRIP "${TOKENFILE_PC_LIBS_PRIVATE}" TOKENFILE_PC_LIBS_PRIVATE)

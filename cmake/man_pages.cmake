@@ -5,14 +5,17 @@
 #                 the synopsis, the comment above it the description
 # The header stays the one place where a call's contract is written; every
 # call of the export list gets its page, so a new call needs its comment in
-# the header and nothing here. The pages' date is that of the newest release
-# in CHANGELOG.md, so that builds on every machine give the same files.
+# the header and nothing here. The pages' date is that of this release
+# (VERSION) in CHANGELOG.md, so that the pages of a release carry its date
+# and builds on every machine give the same files. Each page's SEE ALSO
+# names the overview and the other calls' pages.
 
 include("${SOURCE_DIR}/cmake/exports.cmake")
 file(READ "${SOURCE_DIR}/include/tokenfile.h" header)
-file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" release REGEX "^## [0-9]+\\.[0-9]+\\.[0-9]+ - [0-9-]+$" LIMIT_COUNT 1)
-if(NOT release MATCHES " - ([0-9-]+)$")
-    message(FATAL_ERROR "CHANGELOG.md has no dated release heading (## X.Y.Z - YYYY-MM-DD)")
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" release REGEX "^## ${version_pattern} - " LIMIT_COUNT 1)
+if(NOT release MATCHES " - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
+    message(FATAL_ERROR "CHANGELOG.md has no dated heading for ${VERSION} (## ${VERSION} - YYYY-MM-DD): '${release}'")
 endif()
 set(date "${CMAKE_MATCH_1}")
 set(title_line_tail "\"${date}\" \"tokenfile ${VERSION}\" \"tokenfile manual\"")
@@ -106,6 +109,16 @@ set(see_also "")
 foreach(call IN LISTS TOKENFILE_EXPORTS)
     string(APPEND see_also ".BR ${call} (3),\n")
 endforeach()
+# A call's page: the overview, then the other calls.
+foreach(call IN LISTS TOKENFILE_EXPORTS)
+    set(others ".BR tokenfile (3)")
+    foreach(other IN LISTS TOKENFILE_EXPORTS)
+        if(NOT other STREQUAL call)
+            string(APPEND others ",\n.BR ${other} (3)")
+        endif()
+    endforeach()
+    set(see_also_${call} "${others}\n")
+endforeach()
 foreach(call IN LISTS TOKENFILE_EXPORTS)
     call_parts(${call} comment declaration)
     comment_to_roff(description "${comment}")
@@ -133,8 +146,7 @@ ${call} \\- ${summary}
 Link with \\fI\\-ltokenfile\\fP.
 .SH DESCRIPTION
 ${description}.SH SEE ALSO
-.BR tokenfile (3)
-")
+${see_also_${call}}")
 endforeach()
 
 string(REGEX REPLACE ",\n$" "\n" see_also "${see_also}")

@@ -22,6 +22,9 @@ set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 # Only the packages' own files: never the build machine's cache or paths.
 set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\\\.git/")
 set(CPACK_GENERATOR TGZ)
+# The packages' times are SOURCE_DATE_EPOCH, taken when CPack runs.
+set(CPACK_TOKENFILE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake")
 
 set(tokenfile_debian OFF)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -45,10 +48,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 # The install tree's documents; the .debs put their own (copyright,
 # changelog) in their place, and the Windows kit places its own.
+# The README's pages (doc/*.md) go beside it, so that its links hold.
 if(NOT WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT Documentation)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc
+        COMPONENT Documentation FILES_MATCHING PATTERN "*.md" PATTERN "man" EXCLUDE)
 endif()
 
 # The bindings' packages, from the Linux build.

@@ -32,9 +32,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in
     "${tokenfile_debian_dir}/copyright" @ONLY)
 
 # A package without a Debian revision is native, so its changelog is in
-# Debian's format. The entry's date is the time of configure, or
-# SOURCE_DATE_EPOCH when that is set, for a reproducible package.
-string(TIMESTAMP tokenfile_debian_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# Debian's format. The entry's date is SOURCE_DATE_EPOCH, set when CPack
+# runs (cpack_project_config.cmake), so make_debs.cmake writes it then.
 
 # What the script needs, passed through CPack's configuration.
 set(CPACK_TOKENFILE_BINARY_DIR "${PROJECT_BINARY_DIR}")
@@ -46,6 +45,4 @@ set(CPACK_TOKENFILE_DPKG_DEB "${TOKENFILE_DPKG_DEB}")
 set(CPACK_TOKENFILE_DPKG_SHLIBDEPS "${TOKENFILE_DPKG_SHLIBDEPS}")
 set(CPACK_TOKENFILE_OBJCOPY "${CMAKE_OBJCOPY}")
 set(CPACK_TOKENFILE_STRIP "${CMAKE_STRIP}")
-set(TOKENFILE_DEBIAN_DATE "${tokenfile_debian_date}")
-set(CPACK_TOKENFILE_DEBIAN_DATE "${tokenfile_debian_date}")
 list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/debian/make_debs.cmake")

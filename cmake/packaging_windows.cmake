@@ -7,8 +7,10 @@
 #   bin/tokenfile.dll.debug   the DLL's debug information, which the installed
 #                             DLL names in its debug link
 #   lib/tokenfile.lib         an import library for MSVC-ABI linkers
-#   lib/tokenfile.def         the module definition file, for other toolchains
-#   LICENSE, README.md, CHANGELOG.md
+#   lib/tokenfile.def         the module definition file, for other toolchains:
+#                             a plain `dlltool -d` makes an import library
+#                             from it (cmake/export_files.cmake)
+#   LICENSE, README.md, CHANGELOG.md, doc/*.md (the README's pages)
 # packaging.cmake includes this file for Windows builds, before include(CPack).
 # A static build (BUILD_SHARED_LIBS=OFF) ships the library and the header
 # without the DLL's parts.
@@ -18,6 +20,8 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/README.md
     ${PROJECT_SOURCE_DIR}/CHANGELOG.md
     DESTINATION . COMPONENT Runtime)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/ DESTINATION doc COMPONENT Runtime
+    FILES_MATCHING PATTERN "*.md" PATTERN "man" EXCLUDE)
 
 if(TOKENFILE_SHARED)
     # The MSVC import library is made from the module definition file, so
@@ -44,7 +48,7 @@ if(TOKENFILE_SHARED)
         VERBATIM)
     add_custom_target(tokenfile_msvc_import_library ALL DEPENDS ${tokenfile_msvc_implib})
 
-    install(FILES ${tokenfile_msvc_implib} ${tokenfile_def}
+    install(FILES ${tokenfile_msvc_implib} ${TOKENFILE_KIT_DEF_FILE}
         DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 
     # The installed DLL loses its debug information to tokenfile.dll.debug

@@ -1,6 +1,9 @@
 /*
  * A host that loads tokenfile at run time, as a program written in another
- * language would, and reads a file with all three readers.
+ * language would, reads a file with all three readers, opens it once more in
+ * an encoding it names, once more by its name's bytes with the UTF-8 calls,
+ * and twice more to read the numbers with the signed and the block calls:
+ * every call of the library.
  *
  * Usage: tokenfile_example FILE
  *
@@ -39,14 +42,26 @@
 #define CALL
 #endif
 
-/* The six calls, as the host finds them by name. */
+/* The calls, as the host finds them by name. */
 struct tokenfile {
     int32_t(CALL *openFileHandle)(const wchar_t *fileName, int32_t *handle);
+    int32_t(CALL *openFileHandleWithEncoding)(const wchar_t *fileName, const wchar_t *encoding, int32_t *handle);
     int32_t(CALL *closeFileHandle)(int32_t handle);
     int32_t(CALL *getLine)(int32_t handle, wchar_t *buffer, int32_t size);
     int32_t(CALL *getInt)(int32_t handle, int32_t *value);
     int32_t(CALL *getDouble)(int32_t handle, double *value);
     int32_t(CALL *lastErrorMessage)(wchar_t *destination);
+    int32_t(CALL *openFileHandleUtf8)(const char *fileName, const char *encoding, int32_t *handle);
+    int32_t(CALL *getLineUtf8)(int32_t handle, char *buffer, int32_t size);
+    int32_t(CALL *lastErrorMessageUtf8)(char *buffer, int32_t size);
+    int32_t(CALL *getReal)(int32_t handle, double *value);
+    int32_t(CALL *getInt64)(int32_t handle, int64_t *value);
+    int32_t(CALL *getPosition)(int32_t handle, int64_t *line, int64_t *column);
+    int32_t(CALL *getEndOfData)(int32_t handle, int32_t *atEnd);
+    int32_t(CALL *getInts)(int32_t handle, int32_t *values, int32_t count, int32_t *stored);
+    int32_t(CALL *getDoubles)(int32_t handle, double *values, int32_t count, int32_t *stored);
+    int32_t(CALL *getReals)(int32_t handle, double *values, int32_t count, int32_t *stored);
+    int32_t(CALL *getInt64s)(int32_t handle, int64_t *values, int32_t count, int32_t *stored);
 };
 
 /* lastErrorMessage always writes 255 characters and needs no more room. */
@@ -118,11 +133,23 @@ static int loadTokenfile(struct tokenfile *api)
     }
     /* The library stays loaded until the program ends. */
     FIND(library, api, openFileHandle);
+    FIND(library, api, openFileHandleWithEncoding);
     FIND(library, api, closeFileHandle);
     FIND(library, api, getLine);
     FIND(library, api, getInt);
     FIND(library, api, getDouble);
     FIND(library, api, lastErrorMessage);
+    FIND(library, api, openFileHandleUtf8);
+    FIND(library, api, getLineUtf8);
+    FIND(library, api, lastErrorMessageUtf8);
+    FIND(library, api, getReal);
+    FIND(library, api, getInt64);
+    FIND(library, api, getPosition);
+    FIND(library, api, getEndOfData);
+    FIND(library, api, getInts);
+    FIND(library, api, getDoubles);
+    FIND(library, api, getReals);
+    FIND(library, api, getInt64s);
     return 1;
 }
 
@@ -211,6 +238,114 @@ static void readLines(const struct tokenfile *api, int32_t handle)
     printf("end of file after %d more line(s)\n", count);
 }
 
+/* Opens the file again, naming its encoding instead of leaving it to a
+ * byte-order mark and the platform, and prints its first line. The first
+ * handle is still open, so this one is the next free number. */
+static int readTitleAgain(const struct tokenfile *api, const wchar_t *name)
+{
+    int32_t handle = -1;
+    if (!api->openFileHandleWithEncoding(name, L"utf-8", &handle)) {
+        return failed(api, "openFileHandleWithEncoding");
+    }
+    wchar_t title[lineRoom];
+    printf("opened again as utf-8, handle %d: ", (int)handle);
+    if (api->getLine(handle, title, lineRoom) && !printPiece(title)) {
+        printf("\n");
+    }
+    if (!api->closeFileHandle(handle)) {
+        return failed(api, "closeFileHandle");
+    }
+    return 0;
+}
+
+/* The same with the UTF-8 calls, which take the name as the bytes argv gave
+ * (on POSIX they go to the system as they are) and give the line and the
+ * message as UTF-8 bytes, whatever the platform's wchar_t. */
+static int readTitleAsUtf8(const struct tokenfile *api, const char *name)
+{
+    char text[lineRoom];
+    int32_t handle = -1;
+    if (!api->openFileHandleUtf8(name, "utf-8", &handle)) {
+        api->lastErrorMessageUtf8(text, (int32_t)sizeof text);
+        printf("openFileHandleUtf8 failed: %s", text);
+        return 1;
+    }
+    printf("opened again by its UTF-8 name, handle %d: ", (int)handle);
+    if (api->getLineUtf8(handle, text, (int32_t)sizeof text)) {
+        size_t length = strlen(text);
+        printf("%s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
+    }
+    api->closeFileHandle(handle);
+    return 0;
+}
+
+enum { blockRoom = 64 };
+
+/* Prints `stored` numbers after a label. */
+static void printReals(const char *label, const double *values, int32_t stored)
+{
+    printf("%s (%d):", label, (int)stored);
+    for (int32_t i = 0; i < stored; ++i) {
+        printf(" %g", values[i]);
+    }
+}
+
+/* The numbers once more, each group with one call: the signed readers
+ * (getInt64 and getReal for the counts, getInt64s and getReals for the
+ * numbers), or the unsigned ones (getInt, getInts, getDoubles), which then
+ * also tell where the reading stands and whether only text is left. */
+static int readNumbersInBlocks(const struct tokenfile *api, const wchar_t *name, int signedReaders)
+{
+    int32_t handle = -1;
+    wchar_t title[lineRoom];
+    if (!api->openFileHandle(name, &handle)) {
+        return failed(api, "openFileHandle");
+    }
+    int32_t stored = 0;
+    double reals[blockRoom];
+    int ok = api->getLine(handle, title, lineRoom);
+    printf("%s, handle %d: ", signedReaders ? "signed reads" : "block reads", (int)handle);
+    if (ok && signedReaders) {
+        int64_t count = 0;
+        int64_t integers[blockRoom];
+        double realCount = 0.0;
+        ok = api->getInt64(handle, &count) && count <= blockRoom
+            && api->getInt64s(handle, integers, (int32_t)count, &stored);
+        printf("integers (%d):", (int)stored);
+        for (int32_t i = 0; ok && i < stored; ++i) {
+            printf(" %lld", (long long)integers[i]);
+        }
+        ok = ok && api->getReal(handle, &realCount) && realCount <= blockRoom
+            && api->getReals(handle, reals, (int32_t)realCount, &stored);
+    } else if (ok) {
+        int32_t count = 0;
+        int32_t integers[blockRoom];
+        ok = api->getInt(handle, &count) && count <= blockRoom && api->getInts(handle, integers, count, &stored);
+        printf("integers (%d):", (int)stored);
+        for (int32_t i = 0; ok && i < stored; ++i) {
+            printf(" %d", (int)integers[i]);
+        }
+        ok = ok && api->getInt(handle, &count) && count <= blockRoom && api->getDoubles(handle, reals, count, &stored);
+    }
+    if (ok) {
+        printReals("; reals", reals, stored);
+    }
+    if (ok && !signedReaders) {
+        int64_t line = 0, column = 0;
+        int32_t atEnd = 0;
+        ok = api->getPosition(handle, &line, &column) && api->getEndOfData(handle, &atEnd);
+        printf("; next at line %lld, column %lld; only whitespace left: %s", (long long)line, (long long)column,
+               atEnd ? "yes" : "no");
+    }
+    printf("\n");
+    if (!ok) {
+        api->closeFileHandle(handle);
+        return failed(api, "a block read");
+    }
+    api->closeFileHandle(handle);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     /* The name in argv is in the locale's multibyte encoding (UTF-8 on most
@@ -256,6 +391,16 @@ int main(int argc, char **argv)
     }
     if (status == 0) {
         readLines(&api, handle);
+        status = readTitleAgain(&api, name);
+    }
+    if (status == 0) {
+        status = readTitleAsUtf8(&api, argv[1]);
+    }
+    if (status == 0) {
+        status = readNumbersInBlocks(&api, name, 1);
+    }
+    if (status == 0) {
+        status = readNumbersInBlocks(&api, name, 0);
     }
     if (!api.closeFileHandle(handle)) {
         return failed(&api, "closeFileHandle");

@@ -2,10 +2,14 @@
 
 - The version is the library's: tokenfile/_version.py reads it from the
   library's header, and the built copy of that file holds it as a literal.
-- A library file placed in tokenfile/ beforehand (the CMake target
-  tokenfile_python_wheel does so in a copy of this folder) goes into the
-  package, and the wheel is then tagged for this platform. Without one the
-  package is pure Python and finds the library at run time.
+- The package is installed one way: as the wheel that the CMake target
+  tokenfile_python_wheel builds, with the library inside, tagged for this
+  platform (the target places the library in tokenfile/ of a copy of this
+  folder first). Without a library there, the build stops and says so: an
+  installed module without its library would stay installed when the wheel
+  of the same version came next (pip keeps it as "already installed"), and
+  fail at its first open. Without installing, python/ on PYTHONPATH finds
+  the library through TOKENFILE_LIBRARY.
 - Build output (build/, tokenfile.egg-info) goes to a temporary folder, so
   that `pip install ./python` leaves the source tree as it was.
 """
@@ -26,6 +30,14 @@ VERSION = runpy.run_path(os.path.join(PACKAGE, "_version.py"))["__version__"]
 BUNDLED = sorted(name for name in os.listdir(PACKAGE)
                  if name.startswith("libtokenfile.") or name == "tokenfile.dll")
 
+if not BUNDLED:
+    sys.exit("tokenfile: the Python package is installed as the wheel that holds the library:\n"
+             "    cmake --build build --target tokenfile_python_wheel\n"
+             "    pip install build/python/dist/tokenfile-*.whl\n"
+             "(python/ on PYTHONPATH, with TOKENFILE_LIBRARY naming the library, needs no install)")
+
+from wheel.bdist_wheel import bdist_wheel  # noqa: E402  (only a build with the library needs it)
+
 
 class build_py_with_version(build_py):
     """Writes the version into the built package, which has no header."""
@@ -40,24 +52,22 @@ class build_py_with_version(build_py):
 
 commands = {"build_py": build_py_with_version}
 
-distribution = Distribution
-if BUNDLED:
-    from wheel.bdist_wheel import bdist_wheel
+class distribution(Distribution):
+    """Holds machine code: installed where platform code goes."""
 
-    class distribution(Distribution):
-        """Holds machine code: installed where platform code goes."""
+    def has_ext_modules(self):
+        return True
 
-        def has_ext_modules(self):
-            return True
 
-    class platform_wheel(bdist_wheel):
-        """The library is this platform's machine code; the module itself
-        is plain Python for any Python 3."""
+class platform_wheel(bdist_wheel):
+    """The library is this platform's machine code; the module itself is
+    plain Python for any Python 3."""
 
-        def get_tag(self):
-            return ("py3", "none", super().get_tag()[2])
+    def get_tag(self):
+        return ("py3", "none", super().get_tag()[2])
 
-    commands["bdist_wheel"] = platform_wheel
+
+commands["bdist_wheel"] = platform_wheel
 
 options = {}
 # An editable install points at the sources and keeps its metadata with them.

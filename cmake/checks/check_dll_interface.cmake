@@ -3,7 +3,9 @@
 # (../exports.cmake) under their plain names, imports from
 # KERNEL32 and msvcrt only (the GCC runtime is linked in), and reads files
 # without the C runtime's streams or descriptors opened by name: the
-# runtime's table of open files belongs to the host.
+# runtime's table of open files belongs to the host. The DLL is hardened as
+# cmake/hardening.cmake says: loaded anywhere (ASLR, on 64-bit with the high
+# addresses too), and its data never executed.
 
 cmake_minimum_required(VERSION 3.21)
 include(${CMAKE_CURRENT_LIST_DIR}/../exports.cmake)
@@ -40,6 +42,17 @@ foreach(import IN LISTS imports)
         message(FATAL_ERROR "imports ${dll}; only ${system_dlls} are expected")
     endif()
     message(STATUS "imports ${dll}")
+endforeach()
+
+set(hardening DYNAMIC_BASE NX_COMPAT)
+if(dump MATCHES "\nMagic[ \t]+020b")
+    list(APPEND hardening HIGH_ENTROPY_VA)
+endif()
+string(REGEX MATCH "DllCharacteristics[^\n]*\n(([ \t]+[A-Z_]+\n)*)" characteristics "${dump}")
+foreach(flag IN LISTS hardening)
+    if(NOT characteristics MATCHES "[ \t]${flag}\n")
+        message(FATAL_ERROR "the DLL is not ${flag}:\n${characteristics}")
+    endif()
 endforeach()
 
 # Imported functions are listed as "<hint> <name>" lines under their DLL.

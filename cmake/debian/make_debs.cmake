@@ -34,6 +34,10 @@ function(compress file)
     run(gzip -9 -n -f "${file}")
 endfunction()
 
+# The changelog entry's date: SOURCE_DATE_EPOCH, which CPack's project
+# configuration has set (the commit's time).
+string(TIMESTAMP CPACK_TOKENFILE_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+
 # copyright, changelog.gz and what it points to.
 function(add_documents root package)
     set(doc "${root}/usr/share/doc/${package}")
@@ -81,6 +85,9 @@ function(build_package root package)
     file(CHMOD ${control_files} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     file(CHMOD "${root}/DEBIAN" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
         GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    # Every file's time is SOURCE_DATE_EPOCH: dpkg-deb only lowers later
+    # times to it, and a file made at an older configure would keep its own.
+    run(find "${root}" -exec touch --no-dereference "--date=@$ENV{SOURCE_DATE_EPOCH}" {} +)
     run("${CPACK_TOKENFILE_DPKG_DEB}" --root-owner-group -Zxz --build "${root}"
         "${CPACK_PACKAGE_DIRECTORY}/${package}_${version}_${arch}.deb")
     message(STATUS "tokenfile: made ${package}_${version}_${arch}.deb")

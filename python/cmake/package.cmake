@@ -28,7 +28,12 @@ if(STRIP)
 endif()
 file(REMOVE_RECURSE "${OUTPUT}")
 file(MAKE_DIRECTORY "${OUTPUT}")
-# The build backend's own entry point: no pip, no network.
+# The build backend's own entry point: no pip, no network. The wheel's
+# entries carry SOURCE_DATE_EPOCH, the commit's time, so that two builds of
+# one commit give the same wheel.
+include("${SOURCE}/cmake/source_date_epoch.cmake")
+tokenfile_source_date_epoch(epoch "${SOURCE}")
+set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
 execute_process(
     COMMAND "${PYTHON}" -c "import sys, setuptools.build_meta as backend; print(backend.build_wheel(sys.argv[1]))" "${OUTPUT}"
     WORKING_DIRECTORY "${WORK}/python"

@@ -88,7 +88,7 @@ class NumberError(TokenFileError, ValueError):
         self.line = line
         self.column = column
         if line is not None:
-            self.args = ("line %d, column %d: %s" % (line, column, message.rstrip("\n")),)
+            self.args = ("line %d, column %d: %s" % (line, column if column is not None else 0, message.rstrip("\n")),)
 
 
 class EndOfData(NumberError, EOFError):

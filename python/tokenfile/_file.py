@@ -12,7 +12,7 @@ import os
 import sys
 import threading
 import warnings
-from typing import TYPE_CHECKING, Any, Iterator, List, Optional, Tuple, Union
+from typing import TYPE_CHECKING, Any, Callable, Iterator, List, Optional, Tuple, Union
 
 from ._errors import EncodingError, EndOfData, NumberError, TokenFileError, _open_error, _system_code
 from ._loader import Library, _ArrayCalls, load_library, lock
@@ -100,7 +100,9 @@ def _checked_message(library: Library, possible: Tuple[str, ...], otherwise: str
 def _open_failure(library: Library, path: str) -> Tuple[str, int]:
     """The message and the system's reason (an errno) of the calling
     thread's failed open of ``path``."""
-    if _WINDOWS:
+    # sys.platform itself, not a copy: type checkers know get_last_error
+    # only where the test says Windows.
+    if sys.platform == "win32":
         code = _system_code(ctypes.get_last_error())
     else:
         code = ctypes.get_errno()
@@ -147,7 +149,10 @@ def _unknown_encoding(library: Library, encoding: str) -> Optional[str]:
     does not know the name, else None. It then tried no file and left the
     reason of a bad argument, EINVAL (ERROR_INVALID_PARAMETER on Windows),
     which nothing else that this module passes can cause."""
-    bad_argument = ctypes.get_last_error() == _ERROR_INVALID_PARAMETER if _WINDOWS else ctypes.get_errno() == errno.EINVAL
+    if sys.platform == "win32":
+        bad_argument = ctypes.get_last_error() == _ERROR_INVALID_PARAMETER
+    else:
+        bad_argument = ctypes.get_errno() == errno.EINVAL
     if not bad_argument:
         return None
     unknown = _units_cut('Unknown encoding "%s"' % encoding)
@@ -360,7 +365,7 @@ class TokenFile:
         while _interrupted():
             # The failed call may have left anything in the buffer.
             ctypes.memmove(buffer, _LINE_FILL, ctypes.sizeof(buffer))
-            read = self._getLine(handle, buffer, _LINE_PIECE)
+            read = int(self._getLine(handle, buffer, _LINE_PIECE))
             if read:
                 return read
         return 0
@@ -453,9 +458,9 @@ class TokenFile:
         value beyond the 64-bit range ("Number out of 64-bit range\\n"; the
         token is consumed); EndOfData as read_int() does. Needs the library
         of 1.2.0 or later."""
-        with self._lock: return self._read_signed(self._getInt64, self._int64, self._int64_ref, _INT64_EXPECTED, _MALFORMED_INT64)  # noqa: E701,E501  # on one line: see _LOCKED
+        with self._lock: return int(self._read_signed(self._getInt64, self._int64, self._int64_ref, _INT64_EXPECTED, _MALFORMED_INT64))  # noqa: E701,E501  # on one line: see _LOCKED
 
-    def _read_signed(self, read: Optional[ctypes._CFuncPtr], value: Union[ctypes.c_double, ctypes.c_int64],
+    def _read_signed(self, read: Optional[Callable[..., int]], value: Union[ctypes.c_double, ctypes.c_int64],
                      reference: object, not_started: str, malformed: Tuple[str, ...]) -> Union[float, int]:
         handle = self._handle
         if handle is None:
@@ -687,7 +692,7 @@ class TokenFile:
         probe = calls.value(_UNTOUCHED_INT)
         if calls.single(handle, ctypes.byref(probe)):
             return False
-        return probe.value == _UNTOUCHED_INT
+        return bool(probe.value == _UNTOUCHED_INT)
 
     def _where_stopped(self, calls: _ArrayCalls, handle: int) -> Optional[Tuple[int, int]]:
         """Where the reading stands (line, column), where the library tells."""

@@ -9,7 +9,7 @@ import ctypes.util
 import os
 import sys
 import threading
-from typing import TYPE_CHECKING, Callable, Dict, Iterable, Iterator, List, NoReturn, Optional, Tuple, Union
+from typing import TYPE_CHECKING, Callable, Dict, Iterable, Iterator, List, NoReturn, Optional, Tuple, Type, Union
 
 from ._errors import TokenFileError
 
@@ -45,7 +45,7 @@ def _bundled() -> List[str]:
 
 # The calls are __stdcall on 32-bit Windows, which ctypes calls through
 # WinDLL; everywhere else there is one convention, CDLL's.
-_LibraryKind = ctypes.CDLL
+_LibraryKind: Type[ctypes.CDLL] = ctypes.CDLL
 if sys.platform == "win32" and ctypes.sizeof(ctypes.c_void_p) == 4:
     _LibraryKind = ctypes.WinDLL
 

@@ -122,7 +122,7 @@ void handleTable::grow()
 
 int32_t handleTable::place(fileInfo* record)
 {
-    const std::lock_guard<std::mutex> lock(m_Lock);
+    const platform::lockHolder lock(m_Lock);
     std::uint32_t slot = lowestFree();
     if (slot == m_Block.load(std::memory_order_relaxed)->capacity()) {
         grow();
@@ -138,7 +138,7 @@ int32_t handleTable::place(fileInfo* record)
 
 fileInfo* handleTable::take(int32_t handle, bool& inRange) noexcept
 {
-    const std::lock_guard<std::mutex> lock(m_Lock);
+    const platform::lockHolder lock(m_Lock);
     const auto slot = static_cast<std::uint32_t>(handle);
     inRange = slot < m_Size.load(std::memory_order_relaxed);
     if (!inRange) {
@@ -155,7 +155,7 @@ fileInfo* handleTable::take(int32_t handle, bool& inRange) noexcept
 
 void handleTable::clear() noexcept
 {
-    const std::lock_guard<std::mutex> lock(m_Lock);
+    const platform::lockHolder lock(m_Lock);
     slotBlock::release(m_Block.load(std::memory_order_relaxed));
     m_Block.store(slotBlock::empty(), std::memory_order_release);
     m_Size.store(0, std::memory_order_release);

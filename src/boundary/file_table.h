@@ -13,12 +13,12 @@
 // changes only by opening or closing that handle.
 
 #include "platform/cache_lines.h"
+#include "platform/lock.h"
 #include "readers/file_info.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace tokenfile {
@@ -143,7 +143,7 @@ private:
     // starts on the next. A new field goes with those that are written as
     // often as it is.
     alignas(platform::cacheLine) std::atomic<const slotBlock*> m_Block{slotBlock::empty()};
-    alignas(platform::cacheLine) std::mutex m_Lock;
+    alignas(platform::cacheLine) platform::systemLock m_Lock;
     std::atomic<std::uint32_t> m_Size{0};
     std::vector<std::uint64_t> m_FreeSlots;
     std::vector<std::uint64_t> m_FreeWords;

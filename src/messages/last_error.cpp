@@ -3,12 +3,12 @@
 #include "messages/last_error.h"
 #include "messages/trace.h"
 #include "messages/wide_format.h"
+#include "platform/lock.h"
 #include "platform/unicode.h"
 
 #include <cstdarg>
 #include <cstring>
 #include <cwchar>
-#include <mutex>
 
 namespace tokenfile {
 
@@ -22,7 +22,7 @@ namespace {
 // be held while the trace's is taken (reportError's error line), never the
 // reverse, and nothing is reported or traced under the handle table's lock.
 // On a line of its own: failing calls write it.
-platform::ownLines<std::mutex> errorLock;
+platform::ownLines<platform::systemLock> errorLock;
 
 } // namespace
 
@@ -30,7 +30,7 @@ void reportError(const wchar_t* format, ...) noexcept
 {
     std::va_list arguments;
     va_start(arguments, format);
-    const std::lock_guard<std::mutex> lock(errorLock.value);
+    const platform::lockHolder lock(errorLock.value);
     formatBounded(errorBuffer, errorLimit, format, arguments);
     va_end(arguments);
     // Under the lock, so that the trace quotes this call's message.
@@ -47,7 +47,7 @@ void copyLastError(wchar_t* destination) noexcept
 {
     // What wcsncpy with a count of 255 does, written out so that the
     // sanitizers check every store into the host's buffer.
-    const std::lock_guard<std::mutex> lock(errorLock.value);
+    const platform::lockHolder lock(errorLock.value);
     std::size_t copied = 0;
     for (; copied < copiedLength && errorBuffer[copied] != L'\0'; ++copied) {
         destination[copied] = errorBuffer[copied];
@@ -59,7 +59,7 @@ void copyLastError(wchar_t* destination) noexcept
 
 void copyLastErrorUtf8(char* destination, std::size_t size) noexcept
 {
-    const std::lock_guard<std::mutex> lock(errorLock.value);
+    const platform::lockHolder lock(errorLock.value);
     const std::size_t room = size - 1;
     std::size_t used = 0;
     for (const wchar_t* text = errorBuffer; *text != L'\0';) {

@@ -3,10 +3,10 @@
 #include "messages/trace.h"
 #include "platform/cache_lines.h"
 #include "platform/file_access.h"
+#include "platform/lock.h"
 #include "messages/wide_format.h"
 
 #include <cstdarg>
-#include <mutex>
 #include <string>
 
 namespace tokenfile {
@@ -19,7 +19,7 @@ namespace {
 // interleave their lines. Formatting needs no lock and happens before it.
 // Taken last: no other lock is taken while it is held (see errorLock). On a
 // line of its own: tracing threads write it.
-platform::ownLines<std::mutex> traceLock;
+platform::ownLines<platform::systemLock> traceLock;
 
 } // namespace
 
@@ -38,7 +38,7 @@ void writeTraceLine(const wchar_t* format, ...) noexcept
     }
     va_end(arguments);
     if (!line.empty()) {
-        const std::lock_guard<std::mutex> lock(traceLock.value);
+        const platform::lockHolder lock(traceLock.value);
         platform::appendText(traceFileName, line.c_str());
     }
 }

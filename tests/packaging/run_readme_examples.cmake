@@ -34,18 +34,18 @@ function(run expected)
 endfunction()
 
 get_filename_component(library_dir "${LIBRARY}" DIRECTORY)
-example("## Using it from C and C++" c c_example)
+example("### C" c c_example)
 file(WRITE "${WORK_DIR}/example.c" "${c_example}")
 run("" "${C_COMPILER}" -std=c99 -Wall -Wextra -Werror "-I${INCLUDE_DIR}" example.c -o example_c "${LIBRARY}"
     "-Wl,-rpath,${library_dir}")
 run("numbers\n12 3.25\n" "${WORK_DIR}/example_c")
 
-example("## Using it from C and C++" cpp cpp_example)
+example("### C++" cpp cpp_example)
 file(WRITE "${WORK_DIR}/example.cpp" "${cpp_example}")
 run("" "${CXX_COMPILER}" -std=c++17 -Wall -Wextra -Werror "-I${INCLUDE_DIR}" -c example.cpp -o example_cpp.o)
 
 if(PYTHON)
-    example("## Using it from Python" python python_example)
+    example("### Python" python python_example)
     file(WRITE "${WORK_DIR}/example.py" "${python_example}")
     run("more\n" ${CMAKE_COMMAND} -E env "PYTHONPATH=${PYTHON_PATH}" "TOKENFILE_LIBRARY=${LIBRARY}" "${PYTHON}" example.py)
 else()

@@ -19,7 +19,8 @@
 #                 that the shared build installs beside the shared one
 #   removal       install the .debs into a scratch root with its own dpkg
 #                 database, remove them with dpkg -r and find nothing left
-#   lintian       run lintian on the .debs; fails on errors and warnings
+#   lintian       run lintian on the .debs; fails on errors, warnings and
+#                 the hardening tags (of no fortified calls only without one)
 # Other variables: BUILD_DIR, SOURCE_DIR, CONFIG, WORK_DIR, CONSUMERS_DIR, LIBDIR,
 # INCLUDEDIR, MULTIARCH, VERSION, SOVERSION, GENERATOR, MAKE_PROGRAM,
 # C_COMPILER, CXX_COMPILER, GNU_MAKE, PKG_CONFIG, DPKG_DEB, LINTIAN.
@@ -121,6 +122,9 @@ endfunction()
 # What every install tree holds beside the libraries: the documents, the
 # manual pages (one a call) and the examples' sources.
 set(documents share/doc/tokenfile/LICENSE share/doc/tokenfile/README.md share/doc/tokenfile/CHANGELOG.md)
+file(GLOB pages RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/doc/*.md")
+list(TRANSFORM pages PREPEND share/doc/tokenfile/)
+list(APPEND documents ${pages})
 include("${SOURCE_DIR}/cmake/exports.cmake")
 set(man_pages share/man/man3/tokenfile.3)
 foreach(call IN LISTS TOKENFILE_EXPORTS)
@@ -190,6 +194,15 @@ elseif(STEP STREQUAL "find_package")
 
 elseif(STEP STREQUAL "static_shared")
     consume_static_library(static_shared "${prefix}" "${prefix}/${LIBDIR}/pkgconfig" "${root}")
+    # The C library shared and ours static, as the README's Makefile says:
+    # beside the shared library, -ltokenfile is the shared one, so the
+    # archive goes by its name. It runs with no path to the shared one.
+    consume_with_pkg_config(static_shared_libc "${prefix}/${LIBDIR}/pkgconfig" "${root}" ""
+        "LDLIBS=-L${prefix}/${LIBDIR} -l:libtokenfile.a -lstdc++ -lm")
+    execute_process(COMMAND readelf -d "${WORK_DIR}/static_shared_libc_build/consumer" OUTPUT_VARIABLE dynamic)
+    if(dynamic MATCHES "libtokenfile" OR NOT dynamic MATCHES "libc\\.so")
+        message(FATAL_ERROR "the consumer does not link libtokenfile.a beside a shared C library:\n${dynamic}")
+    endif()
 
 elseif(STEP STREQUAL "subproject")
     # A parent's setting of the switch never makes our warnings its errors.
@@ -408,11 +421,29 @@ elseif(STEP STREQUAL "lintian")
     if(NOT count EQUAL 3)
         message(FATAL_ERROR "expected three .debs, found '${debs}'")
     endif()
-    execute_process(COMMAND ${LINTIAN} --fail-on error,warning --pedantic ${debs}
+    # --display-info: the hardening tags (no -z now, no relro, no fortified
+    # calls) are of the info level.
+    execute_process(COMMAND ${LINTIAN} --fail-on error,warning --pedantic --display-info ${debs}
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     message("${output}")
-    if(NOT result EQUAL 0 OR output MATCHES "(^|\n)[EW]: ")
+    # hardening-no-fortify-functions counts only the checked calls of a list
+    # of its own: the library's one call in that list, read(), fills a block
+    # whose size the compiler cannot see, and the copy that _FORTIFY_SOURCE=3
+    # does check (wmemcpy) is not in the list. The tag is let pass when the
+    # library shows that it was built fortified: it imports a __*_chk call
+    # beside the stack protector's.
+    string(REGEX MATCHALL "(^|\n)I: [^\n]*hardening-[^\n]*" hardening "${output}")
+    list(FILTER hardening EXCLUDE REGEX "hardening-no-fortify-functions")
+    if(NOT result EQUAL 0 OR output MATCHES "(^|\n)[EW]: " OR hardening)
         message(FATAL_ERROR "lintian failed (${result}) on ${debs}")
+    endif()
+    if(output MATCHES "hardening-no-fortify-functions")
+        file(GLOB library "${package_build}/src/libtokenfile.so.*.*.*")
+        execute_process(COMMAND nm -D --undefined-only ${library} OUTPUT_VARIABLE imports COMMAND_ERROR_IS_FATAL ANY)
+        string(REGEX REPLACE "__stack_chk_fail" "" imports "${imports}")
+        if(NOT imports MATCHES "__[a-z_]+_chk@")
+            message(FATAL_ERROR "${library} calls no checked function: not built with _FORTIFY_SOURCE")
+        endif()
     endif()
 
 else()

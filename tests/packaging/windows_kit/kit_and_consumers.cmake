@@ -10,6 +10,13 @@
 #   static          build the C++ and the C consumer against the kit's
 #                   libtokenfile.a (tokenfile::tokenfile_static), and the C
 #                   one with the compiler alone; they run with no DLL
+#   default_compilers  link a C and a C++ host statically against the kit's
+#                   libtokenfile.a with Debian's default MinGW-w64 compilers
+#                   (the win32 thread model), the C one with the flags of
+#                   the kit's tokenfile.pc alone; they run, and import no
+#                   DLL but the system's
+#   def_import_library  make an import library from the kit's .def with a
+#                   plain dlltool -d and build and run a host against it
 #   import_library  build a C program against the kit's import library with
 #                   the compiler alone, as the README says
 #   msvc            build a program of the MSVC ABI with clang and lld-link
@@ -20,7 +27,8 @@
 # The consumers run under Wine with the packaged DLL copied next to them.
 # Other variables: BUILD_DIR, SOURCE_DIR, WORK_DIR, VERSION, CPACK, OBJDUMP,
 # EMULATOR, VERSION_READER, GDB, NM, GENERATOR, MAKE_PROGRAM, TOOLCHAIN_FILE,
-# C_COMPILER, CLANG, LLD_LINK, DLLTOOL, MINGW_INCLUDE; and for the kit's
+# C_COMPILER, CLANG, LLD_LINK, DLLTOOL, GNU_DLLTOOL, MINGW_TRIPLE, PKG_CONFIG,
+# MINGW_INCLUDE; and for the kit's
 # bitness KIT_SYSTEM (win64, win32), CLANG_TARGET and DLLTOOL_MACHINE (the
 # machine of the hosts' system import libraries).
 
@@ -92,6 +100,10 @@ if(STEP STREQUAL "package")
         lib/pkgconfig/tokenfile.pc
         lib/tokenfile.def
         lib/tokenfile.lib)
+    # The README's pages.
+    file(GLOB pages RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/doc/*.md")
+    list(APPEND expected_files ${pages})
+    list(SORT expected_files)
     if(NOT files STREQUAL expected_files)
         list(JOIN files "\n  " got)
         list(JOIN expected_files "\n  " want)
@@ -206,6 +218,91 @@ elseif(STEP STREQUAL "static")
     if(headers MATCHES "openFileHandle")
         message(FATAL_ERROR "consumer.exe exports or imports openFileHandle:\n${headers}")
     endif()
+
+elseif(STEP STREQUAL "default_compilers")
+    # Debian's plain <triple>-gcc and -g++ are the win32 thread model, whose
+    # C++ runtime has no pthreads: the library's locks must be the system's.
+    set(c_compiler "${MINGW_TRIPLE}-gcc")
+    set(cxx_compiler "${MINGW_TRIPLE}-g++")
+    find_program(default_c_compiler "${c_compiler}")
+    skip_without("${c_compiler}" "${default_c_compiler}")
+    skip_without(pkg-config "${PKG_CONFIG}")
+    # What the kit's tokenfile.pc gives a static link, and nothing more.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_LIBDIR=${kit}/lib/pkgconfig"
+            "${PKG_CONFIG}" --static --cflags --libs tokenfile
+        RESULT_VARIABLE result OUTPUT_VARIABLE flags ERROR_VARIABLE errors OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "pkg-config --static tokenfile failed: ${errors}")
+    endif()
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    set(hosts)
+    set(build "${WORK_DIR}/default_compilers_build")
+    file(REMOVE_RECURSE "${build}")
+    file(MAKE_DIRECTORY "${build}")
+    run("${c_compiler}" -std=c11 -Wall -Wextra -Werror -DTOKENFILE_EXPECT_STATIC
+        "${SOURCE_DIR}/tests/packaging/install/pkg_config_consumer/consumer.c" ${flags} -static
+        -o "${build}/consumer.exe")
+    list(APPEND hosts "${build}/consumer.exe")
+    # tokenfile::tokenfile_static from C++, with a toolchain of the default
+    # compilers that links programs statically.
+    file(WRITE "${build}/toolchain.cmake" "set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${c_compiler})
+set(CMAKE_CXX_COMPILER ${cxx_compiler})
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+")
+    set(options -G "${GENERATOR}" "-DCMAKE_TOOLCHAIN_FILE=${build}/toolchain.cmake"
+        "-Dtokenfile_DIR=${kit}/lib/cmake/tokenfile" "-DTOKENFILE_EXPECTED_VERSION=${VERSION}"
+        -DTOKENFILE_LINK_STATIC=ON)
+    if(MAKE_PROGRAM)
+        list(APPEND options "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+    endif()
+    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/packaging/install/find_package_consumer"
+        -B "${build}/cxx" ${options})
+    run("${CMAKE_COMMAND}" --build "${build}/cxx" --target consumer)
+    list(APPEND hosts "${build}/cxx/consumer.exe")
+    foreach(host IN LISTS hosts)
+        execute_process(COMMAND "${OBJDUMP}" -p "${host}" OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+        string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+        list(TRANSFORM imports REPLACE "DLL Name: " "")
+        list(REMOVE_ITEM imports KERNEL32.dll msvcrt.dll)
+        if(imports)
+            message(FATAL_ERROR "${host} needs DLLs beside the system's: ${imports}")
+        endif()
+        # Its own folder holds no DLL, so only the system's can load.
+        expect_consumer_output("${host}")
+    endforeach()
+
+elseif(STEP STREQUAL "def_import_library")
+    # What a toolchain of its own does with the kit's .def: GNU dlltool with
+    # no option but the files; on 64-bit LLVM's as well (LLVM before 19
+    # reads the 32-bit file's "==" as an alias, so the 32-bit kit ships
+    # tokenfile.lib for it).
+    set(tools "${GNU_DLLTOOL}")
+    if(KIT_SYSTEM STREQUAL "win64")
+        list(APPEND tools "${DLLTOOL}")
+    endif()
+    set(index 0)
+    foreach(tool IN LISTS tools)
+        math(EXPR index "${index} + 1")
+        set(build "${WORK_DIR}/def_import_library_build_${index}")
+        file(REMOVE_RECURSE "${build}")
+        file(MAKE_DIRECTORY "${build}")
+        set(machine)
+        if(tool MATCHES "llvm-dlltool")
+            set(machine -m ${DLLTOOL_MACHINE})
+        endif()
+        run("${tool}" ${machine} -d "${kit}/lib/tokenfile.def" -l "${build}/libtokenfile_from_def.a")
+        run("${C_COMPILER}" -std=c11 -Wall -Wextra -Werror
+            "${SOURCE_DIR}/tests/packaging/install/pkg_config_consumer/consumer.c"
+            "-I${kit}/include" "${build}/libtokenfile_from_def.a" -o "${build}/consumer.exe")
+        place_dll_next_to("${build}/consumer.exe")
+        expect_consumer_output("${build}/consumer.exe")
+    endforeach()
 
 elseif(STEP STREQUAL "import_library")
     set(build "${WORK_DIR}/import_library_build")
