@@ -35,7 +35,7 @@ std::string libraryUnderTest()
     if (!loadedLibrary::supported)                                                                                     \
     GTEST_SKIP() << "Linux and Windows only: loads the library with dlopen or LoadLibraryW"
 
-// The six calls as a host finds them in the loaded library.
+// The first release's six calls as a host finds them in the loaded library.
 struct libraryCalls {
     explicit libraryCalls(const loadedLibrary& library)
         : open(library.find<decltype(openFileHandle)>("openFileHandle")),
