@@ -78,34 +78,6 @@ std::string latin1Bytes(const std::u32string& text)
     return out;
 }
 
-// Wide text (UTF-16 on Windows) as UTF-8, for the wide calls' results.
-std::string utf8FromWide(const std::wstring& text)
-{
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        auto c = static_cast<char32_t>(text[at]);
-        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[++at]) - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // The scratch folder's name as UTF-8 bytes, and a file in it named by
 // `bytes` (any bytes on POSIX).
 std::string utf8Name(const scratchDir& dir, const std::string& bytes)

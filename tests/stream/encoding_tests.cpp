@@ -10,6 +10,7 @@
 #include "support/library_calls.h"
 #include "support/platform.h"
 #include "support/scratch_dir.h"
+#include "support/wide_text.h"
 #include "tokenfile.h"
 
 #include <gtest/gtest.h>
@@ -98,21 +99,9 @@ std::optional<std::string> encode(const std::u32string& text, const fileForm& f)
         } else if (f.encoding == form::utf8) {
             if (c == cutOff) {
                 out += '\xC3';
-            } else if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                // A lone surrogate too: the form UTF-8 leaves out.
-                out += static_cast<char>(0xE0 | (c >> 12));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
             } else {
-                out += static_cast<char>(0xF0 | (c >> 18));
-                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
+                // A lone surrogate too: the form UTF-8 leaves out.
+                out += utf8Of(c);
             }
         } else if (c == cutOff) {
             out += '1';

@@ -11,6 +11,7 @@
 #include "stream/input_stream.h"
 #include "support/library_calls.h"
 #include "support/scratch_dir.h"
+#include "support/wide_text.h"
 #include "tokenfile.h"
 
 #include <gtest/gtest.h>
@@ -117,33 +118,6 @@ std::u16string content()
     return text;
 }
 
-std::string utf8Of(const std::u16string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::string utf16leOf(const std::u16string& text)
 {
     std::string out;
@@ -180,7 +154,7 @@ TEST(ReadFaults, EveryReaderGivesWhatAFileEndingWhereTheReadFailedGives)
     // Without a mark an unmarked file decodes as the platform's: UTF-8 on
     // POSIX, each byte its own character on Windows; either way the same
     // for the file and its cut copy.
-    const encoded files[] = {{"platform's", nullptr, utf8Of(text)}, {"UTF-16LE", L"utf-16le", utf16leOf(text)}};
+    const encoded files[] = {{"platform's", nullptr, utf8FromUtf16(text)}, {"UTF-16LE", L"utf-16le", utf16leOf(text)}};
     const std::vector<reader> programs[] = {
         {reader::integer}, {reader::real}, {reader::line}, {reader::integer, reader::line, reader::real}};
     scratchDir dir;
