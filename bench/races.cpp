@@ -401,7 +401,20 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
         openRace(),
         openReadRace(),
     };
-    std::erase_if(races, [&](const readerRace& race) { return std::string(race.reader).rfind(only, 0) != 0; });
+    // `only` may name several races, a comma between them.
+    std::vector<std::string> wanted;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = only.find(',', from);
+        wanted.push_back(only.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) {
+            break;
+        }
+        from = comma + 1;
+    }
+    std::erase_if(races, [&](const readerRace& race) {
+        return std::none_of(wanted.begin(), wanted.end(),
+                            [&](const std::string& name) { return std::string(race.reader).rfind(name, 0) == 0; });
+    });
     std::printf("%d rounds, interleaved, best of each; line buffer %zu characters; C runtime %s\n", rounds, bufferSize,
                 runtimeName);
     std::printf("processor: %s; vector level %s (getLine's copy and the line limits' widening: %s)\n",

@@ -4,7 +4,7 @@
 // interleave, and the best round counts.
 //
 //   tokenfile_bench [--size MB] [--rounds N] [--buffer CHARS] [--dir PATH]
-//                   [--library PATH] [--only READER] [--keep]
+//                   [--library PATH] [--only READER[,READER...]] [--keep]
 //                   [--memory | --placement [--step BYTES] [--passes N]
 //                    | --threads [--cores A,B,C]]
 //
@@ -105,7 +105,7 @@ bool parse(int argc, char** argv, options& o)
         } else {
             std::fprintf(stderr,
                          "usage: %s [--size MB] [--rounds N] [--buffer CHARS] [--dir PATH] [--library PATH] "
-                         "[--only READER] [--keep] [--memory | --placement [--step BYTES] [--passes N] "
+                         "[--only READER[,READER...]] [--keep] [--memory | --placement [--step BYTES] [--passes N] "
                          "| --threads [--cores A,B,C]]\n",
                          argv[0]);
             return false;

@@ -6,6 +6,7 @@
 #include "platform/file_access.h"
 #include "platform/unicode.h"
 #include "stream/line_copy.h"
+#include "stream/line_copy_avx2.h"
 #include "stream/utf16.h"
 
 #include <atomic>
@@ -506,21 +507,28 @@ wint_t inputStream::surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept
     return static_cast<wint_t>(platform::lowSurrogateOf(value));
 }
 
-[[gnu::always_inline]] inline std::size_t inputStream::copyDirect(wchar_t* out, std::size_t room) noexcept
+namespace {
+
+// getLineUtf8's copy: the ASCII bytes, whatever the decoding.
+[[gnu::always_inline]] inline std::size_t copyUtf8(char* out, const unsigned char* in, std::size_t count, bool) noexcept
 {
-    const unsigned char* const first = m_Next;
-    const std::size_t available = static_cast<std::size_t>(m_Limit - first);
-    const std::size_t count = available < room ? available : room;
-    const std::size_t copied = stream::copyLine(out, first, count, m_OwnValueBelow == 0x80);
-    m_Next = first + copied;
-    return copied;
+    return stream::copyBytes(out, in, count);
 }
 
-[[gnu::always_inline]] inline std::size_t inputStream::copyDirect(char* out, std::size_t room) noexcept
+// The copy of each unit at every level, for the slow path.
+template <typename Unit>
+constexpr auto copyAnyLevel = stream::copyLine;
+template <>
+constexpr auto copyAnyLevel<char> = copyUtf8;
+
+} // namespace
+
+template <auto copy, typename Unit>
+[[gnu::always_inline]] inline std::size_t inputStream::copyDirect(Unit* out, std::size_t room) noexcept
 {
     const unsigned char* const first = m_Next;
     const std::size_t available = static_cast<std::size_t>(m_Limit - first);
-    const std::size_t copied = stream::copyBytes(out, first, available < room ? available : room);
+    const std::size_t copied = copy(out, first, available < room ? available : room, m_OwnValueBelow == 0x80);
     m_Next = first + copied;
     return copied;
 }
@@ -583,7 +591,7 @@ template <typename Unit>
     }
 }
 
-template <typename Unit>
+template <auto copy, typename Unit>
 [[gnu::always_inline]] inline bool inputStream::readLine(Unit* buffer, int32_t size, textPosition& position) noexcept
 {
     if (size == 1) {
@@ -593,12 +601,14 @@ template <typename Unit>
     const std::size_t room = static_cast<std::size_t>(size) - 1;
     // The usual line lies in the buffer, line feed and all: one copy, and
     // none of the slow path's setup.
-    const std::size_t copied = copyDirect(buffer, room);
-    if ((copied != 0 && m_Next[-1] == '\n') || copied == room) {
+    const std::size_t copied = copyDirect<copy>(buffer, room);
+    // The byte last copied, read once: the terminator's store may alias it.
+    const bool feed = copied != 0 && m_Next[-1] == '\n';
+    if (feed || copied == room) {
         buffer[copied] = Unit{0};
         // At least one character was copied: room is at least one. The
         // direct copy takes characters of one unit each.
-        advancePosition(position.line, position.column, copied, m_Next[-1]);
+        advancePosition(position.line, position.column, copied, feed ? '\n' : insideToken);
         return true;
     }
     return getLineRest(buffer, room, copied, position);
@@ -629,7 +639,7 @@ bool inputStream::getLineRest(Unit* buffer, std::size_t room, std::size_t taken,
         if (endsLine || taken == room) {
             break;
         }
-        const std::size_t copied = copyDirect(buffer + taken, room - taken);
+        const std::size_t copied = copyDirect<copyAnyLevel<Unit>>(buffer + taken, room - taken);
         taken += copied;
         columns += copied;
         // The byte just copied, not the character stored from it: reading
@@ -651,12 +661,28 @@ bool inputStream::getLineRest(Unit* buffer, std::size_t room, std::size_t taken,
 
 bool inputStream::getLine(wchar_t* buffer, int32_t size, textPosition& position) noexcept
 {
-    return readLine(buffer, size, position);
+#if defined(TOKENFILE_WIDE_PATHS)
+    if (platform::levelNow == platform::cpuLevel::avx2) {
+        return getLineAvx2(buffer, size, position);
+    }
+#endif
+    return readLine<stream::copyLine>(buffer, size, position);
 }
+
+#if defined(TOKENFILE_WIDE_PATHS)
+// The copy and everything around it in one function, compiled for AVX2:
+// the copy called out of line would cost a frame and the registers saved
+// around it on every line.
+TOKENFILE_TARGET_AVX2 [[gnu::flatten]] bool inputStream::getLineAvx2(wchar_t* buffer, int32_t size,
+                                                                     textPosition& position) noexcept
+{
+    return readLine<stream::copyAvx2Inline>(buffer, size, position);
+}
+#endif
 
 inputStream::lineRead inputStream::getLineUtf8(char* buffer, int32_t size, textPosition& position) noexcept
 {
-    if (readLine(buffer, size, position)) {
+    if (readLine<copyUtf8>(buffer, size, position)) {
         return lineRead::taken;
     }
     // Nothing taken with the stream still readable: the next character

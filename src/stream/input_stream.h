@@ -16,6 +16,7 @@
 // sticky: once set, every later read finds nothing.
 
 #include "platform/cache_lines.h"
+#include "platform/cpu_features.h"
 #include "platform/file_access.h"
 #include "stream/encoding.h"
 #include "stream/text_position.h"
@@ -190,10 +191,15 @@ private:
 
     wint_t getCharSlow() noexcept;
     // getLine() and getLineUtf8(), whose units (wchar_t or UTF-8 bytes) are
-    // `Unit`: false when nothing was taken; `position` moves by the
-    // characters taken.
-    template <typename Unit>
+    // `Unit`, taking what the buffer holds by `copy` (see copyDirect()):
+    // false when nothing was taken; `position` moves by the characters
+    // taken.
+    template <auto copy, typename Unit>
     bool readLine(Unit* buffer, int32_t size, textPosition& position) noexcept;
+#if defined(TOKENFILE_WIDE_PATHS)
+    // getLine() at level avx2: readLine() compiled for AVX2, its copy inline.
+    TOKENFILE_TARGET_AVX2 bool getLineAvx2(wchar_t* buffer, int32_t size, textPosition& position) noexcept;
+#endif
     // readLine() from `taken` units on, where the buffer ran out or a
     // character needs decoding.
     template <typename Unit>
@@ -240,11 +246,11 @@ private:
     // bits: its high surrogate first, its low one at the next read.
     wint_t surrogateHalf(char32_t value, std::ptrdiff_t used) noexcept;
     wint_t fail(bool readError) noexcept;
-    // Copies the characters of their own from the buffer, at most `room`,
-    // stopping after a line feed; the count copied.
-    std::size_t copyDirect(wchar_t* out, std::size_t room) noexcept;
-    // The same for getLineUtf8: the ASCII bytes only.
-    std::size_t copyDirect(char* out, std::size_t room) noexcept;
+    // Copies the characters of their own from the buffer by `copy` (for
+    // getLineUtf8 the ASCII bytes only), at most `room`, stopping after a
+    // line feed; the count copied.
+    template <auto copy, typename Unit>
+    std::size_t copyDirect(Unit* out, std::size_t room) noexcept;
 
     // Layout: the stream's allocation is whole cache lines of its own
     // (platform::allocateLines), so that nothing another thread writes lies
