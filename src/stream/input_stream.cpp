@@ -666,17 +666,26 @@ bool inputStream::getLine(wchar_t* buffer, int32_t size, textPosition& position)
         return getLineAvx2(buffer, size, position);
     }
 #endif
+    return getLineAnyLevel(buffer, size, position);
+}
+
+bool inputStream::getLineAnyLevel(wchar_t* buffer, int32_t size, textPosition& position) noexcept
+{
     return readLine<stream::copyLine>(buffer, size, position);
 }
 
 #if defined(TOKENFILE_WIDE_PATHS)
-// The copy and everything around it in one function, compiled for AVX2:
-// the copy called out of line would cost a frame and the registers saved
-// around it on every line.
+// The copy and everything around it in one function compiled for AVX2, a
+// leaf but for the slow path: called out of line, the copy cost a frame and
+// the registers saved around it on every line.
 TOKENFILE_TARGET_AVX2 [[gnu::flatten]] bool inputStream::getLineAvx2(wchar_t* buffer, int32_t size,
                                                                      textPosition& position) noexcept
 {
-    return readLine<stream::copyAvx2Inline>(buffer, size, position);
+    // A step needs room for 32 characters and 32 bytes buffered.
+    if (size <= 32 || m_Limit - m_Next < 32) [[unlikely]] {
+        return getLineAnyLevel(buffer, size, position);
+    }
+    return readLine<stream::copyAvx2Steps>(buffer, size, position);
 }
 #endif
 

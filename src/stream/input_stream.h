@@ -196,8 +196,11 @@ private:
     // taken.
     template <auto copy, typename Unit>
     bool readLine(Unit* buffer, int32_t size, textPosition& position) noexcept;
+    // getLine() by the copy of the level in use.
+    [[gnu::noinline]] bool getLineAnyLevel(wchar_t* buffer, int32_t size, textPosition& position) noexcept;
 #if defined(TOKENFILE_WIDE_PATHS)
-    // getLine() at level avx2: readLine() compiled for AVX2, its copy inline.
+    // getLine() at level avx2: readLine() compiled for AVX2, its copy
+    // inline, where the copy's step fits.
     TOKENFILE_TARGET_AVX2 bool getLineAvx2(wchar_t* buffer, int32_t size, textPosition& position) noexcept;
 #endif
     // readLine() from `taken` units on, where the buffer ran out or a

@@ -8,15 +8,13 @@
 
 namespace tokenfile::stream {
 
-std::size_t copyFewAvx2(wchar_t* out, const unsigned char* in, std::size_t count, bool decodes) noexcept
-{
-    return copySse2(out, in, count, decodes);
-}
-
 TOKENFILE_TARGET_AVX2 [[gnu::flatten]] std::size_t copyAvx2(wchar_t* out, const unsigned char* in, std::size_t count,
                                                             bool decodes) noexcept
 {
-    return copyAvx2Inline(out, in, count, decodes);
+    if (count < 32) {
+        return copySse2(out, in, count, decodes);
+    }
+    return copyAvx2Steps(out, in, count, decodes);
 }
 
 } // namespace tokenfile::stream

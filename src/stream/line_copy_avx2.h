@@ -78,21 +78,18 @@ TOKENFILE_TARGET_AVX2 [[gnu::always_inline]] inline unsigned stopsAt(const unsig
     return at + first + ((feeds >> first) & 1U);
 }
 
-// A copy of fewer than 32 bytes, which no step fits: the SSE2 copy, out of
-// line (line_copy_avx2.cpp), so that its registers are not saved on every
-// line.
-std::size_t copyFewAvx2(wchar_t* out, const unsigned char* in, std::size_t count, bool decodes) noexcept;
-
 // Thirty-two bytes a step: one load and two compares find the line feed and
 // the bytes to decode. The last bytes, fewer than a step, are the end of the
 // step that ends at `count`, its bytes before them left out. Nothing is
-// stored past the copy, and nothing is loaded past `count`.
-TOKENFILE_TARGET_AVX2 inline std::size_t copyAvx2Inline(wchar_t* out, const unsigned char* in, std::size_t count,
-                                                        bool decodes) noexcept
+// stored past the copy, and nothing is loaded past `count`, which must be at
+// least 32 (the copy of fewer is the SSE2 one's).
+//
+// Not always_inline, which a caller that is not compiled for AVX2 could not
+// take, even inside a template that only callers compiled for it expand:
+// those callers are flattened instead.
+TOKENFILE_TARGET_AVX2 inline std::size_t copyAvx2Steps(wchar_t* out, const unsigned char* in, std::size_t count,
+                                                       bool decodes) noexcept
 {
-    if (count < 32) [[unlikely]] {
-        return copyFewAvx2(out, in, count, decodes);
-    }
     const unsigned highBits = decodes ? ~0U : 0;
     unsigned feeds;
     std::size_t done = 0;
