@@ -2,6 +2,8 @@
 
 #include "bench_platform.h"
 
+#include <cstdlib>
+
 #if defined(_WIN32)
 #include <malloc.h>
 #include <windows.h>
@@ -13,6 +15,10 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define TOKENFILE_BENCH_GLIBC_FEATURES 1
+#endif
 #endif
 
 namespace bench {
@@ -84,6 +90,11 @@ std::filesystem::path selfPath()
     return std::filesystem::path(std::wstring(name, length));
 }
 
+std::string keepCLibraryToLevel(bool, bool, char**)
+{
+    return "msvcrt's, not masked";
+}
+
 #else
 
 const char* const runtimeName = "glibc";
@@ -143,6 +154,40 @@ std::size_t heapInUse()
 std::filesystem::path selfPath()
 {
     return std::filesystem::read_symlink("/proc/self/exe");
+}
+
+std::string keepCLibraryToLevel(bool avx2, bool avx512, char** argv)
+{
+#if defined(TOKENFILE_BENCH_GLIBC_FEATURES)
+    // glibc's names of what its string functions choose by.
+    const bool wider = (!avx512 && CPU_FEATURE_ACTIVE(AVX512VL)) || (!avx2 && CPU_FEATURE_ACTIVE(AVX2));
+    const char* const restarted = "TOKENFILE_BENCH_C_LIBRARY_MASKED";
+    if (!wider) {
+        return std::getenv(restarted) != nullptr
+            ? std::string("masked to the level (GLIBC_TUNABLES=") + std::getenv("GLIBC_TUNABLES") + ")"
+            : "as the processor has it";
+    }
+    if (std::getenv(restarted) != nullptr) {
+        return "ABOVE THE LEVEL: the tunables did not take";
+    }
+    std::string mask = "glibc.cpu.hwcaps=-AVX512F,-AVX512VL,-AVX512BW,-AVX512DQ,-AVX512CD";
+    if (!avx2) {
+        mask += ",-AVX2";
+    }
+    if (const char* tunables = std::getenv("GLIBC_TUNABLES"); tunables != nullptr && *tunables != '\0') {
+        mask = std::string(tunables) + ":" + mask;
+    }
+    setenv("GLIBC_TUNABLES", mask.c_str(), 1);
+    setenv(restarted, "1", 1);
+    execv(selfPath().c_str(), argv);
+    std::fprintf(stderr, "cannot start again with GLIBC_TUNABLES=%s\n", mask.c_str());
+    return "ABOVE THE LEVEL: no restart";
+#else
+    (void)avx2;
+    (void)avx512;
+    (void)argv;
+    return "as the processor has it (its features not known here)";
+#endif
 }
 
 #endif

@@ -41,4 +41,14 @@ void pinThisThread(int core);
 // The running program, for starting fresh copies of it.
 std::filesystem::path selfPath();
 
+// glibc's string functions, memchr among them, take the processor's widest
+// forms whatever level the library's probe gives: where that level lies
+// below AVX-512 (or AVX2) and glibc takes it, the program is started again
+// with glibc's tunables masking it, once, so that the line limits' memchr
+// and the C library's readers run what a processor of the level runs.
+// `avx2` and `avx512` say which the level has. Returns when no restart was
+// needed, or none could be made; then what the C library runs, for the
+// heading.
+std::string keepCLibraryToLevel(bool avx2, bool avx512, char** argv);
+
 } // namespace bench

@@ -31,6 +31,8 @@
 #include "races.h"
 #include "threads_run.h"
 
+#include "platform/cpu_features.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
@@ -122,6 +124,9 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, o)) {
         return 2;
     }
+    using tokenfile::platform::cpuLevel;
+    const cpuLevel level = tokenfile::platform::bestLevel();
+    const std::string cLibrary = bench::keepCLibraryToLevel(level >= cpuLevel::avx2, level >= cpuLevel::avx512, argv);
     if (const char* path = std::getenv("TOKENFILE_LIBRARY"); path != nullptr && o.library == TOKENFILE_LIBRARY_PATH) {
         o.library = path;
     }
@@ -163,6 +168,7 @@ int main(int argc, char** argv)
         if (!bench::loadFloor(TOKENFILE_FLOOR_LIBRARY_PATH, floorCall)) {
             status = 1;
         } else {
+            std::printf("the C library's string functions: %s\n", cLibrary.c_str());
             status = bench::raceRun(api, floorCall, files, o.rounds, o.buffer, o.only);
         }
     }
