@@ -48,12 +48,12 @@ TOKENFILE_TARGET_AVX2 [[gnu::always_inline]] inline void widenLastStep(wchar_t* 
 {
     if (end >= 8) [[likely]] {
         const std::size_t last = end - 8;
-        const std::size_t second = std::min(done + 8, last);
-        const std::size_t third = std::min(done + 16, last);
-        const std::size_t first = std::min(done, last);
-        widenEightAt(out + first, in + first);
-        widenEightAt(out + second, in + second);
-        widenEightAt(out + third, in + third);
+        std::size_t at = std::min(done, last);
+        widenEightAt(out + at, in + at);
+        at = std::min(done + 8, last);
+        widenEightAt(out + at, in + at);
+        at = std::min(done + 16, last);
+        widenEightAt(out + at, in + at);
         widenEightAt(out + last, in + last);
     } else {
         widenFew(out, in, end);
@@ -61,13 +61,13 @@ TOKENFILE_TARGET_AVX2 [[gnu::always_inline]] inline void widenLastStep(wchar_t* 
 }
 
 // The stops among the 32 bytes at `in`: its line feeds, which `feeds`
-// gets, and with `highBits` set its bytes to decode.
-TOKENFILE_TARGET_AVX2 [[gnu::always_inline]] inline unsigned stopsAt(const unsigned char* in, unsigned highBits,
+// gets, and where `toDecode` has the bits its bytes to decode.
+TOKENFILE_TARGET_AVX2 [[gnu::always_inline]] inline unsigned stopsAt(const unsigned char* in, unsigned toDecode,
                                                                      unsigned& feeds) noexcept
 {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     feeds = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
-    return feeds | (static_cast<unsigned>(_mm256_movemask_epi8(bytes)) & highBits);
+    return feeds | (static_cast<unsigned>(_mm256_movemask_epi8(bytes)) & toDecode);
 }
 
 // Where a copy ends whose first stop lies at `at` plus the lowest bit of
@@ -80,9 +80,9 @@ TOKENFILE_TARGET_AVX2 [[gnu::always_inline]] inline unsigned stopsAt(const unsig
 
 // Thirty-two bytes a step: one load and two compares find the line feed and
 // the bytes to decode. The last bytes, fewer than a step, are the end of the
-// step that ends at `count`, its bytes before them left out. Nothing is
-// stored past the copy, and nothing is loaded past `count`, which must be at
-// least 32 (the copy of fewer is the SSE2 one's).
+// step that ends at `count`. Nothing is stored past the copy, and nothing is
+// loaded past `count`, which must be at least 32 (the copy of fewer is the
+// SSE2 one's).
 //
 // Not always_inline, which a caller that is not compiled for AVX2 could not
 // take, even inside a template that only callers compiled for it expand:
@@ -90,11 +90,11 @@ TOKENFILE_TARGET_AVX2 [[gnu::always_inline]] inline unsigned stopsAt(const unsig
 TOKENFILE_TARGET_AVX2 inline std::size_t copyAvx2Steps(wchar_t* out, const unsigned char* in, std::size_t count,
                                                        bool decodes) noexcept
 {
-    const unsigned highBits = decodes ? ~0U : 0;
+    const unsigned toDecode = decodes ? ~0U : 0;
     unsigned feeds;
     std::size_t done = 0;
     for (; done + 32 <= count; done += 32) {
-        const unsigned stops = stopsAt(in + done, highBits, feeds);
+        const unsigned stops = stopsAt(in + done, toDecode, feeds);
         if (stops != 0) {
             const std::size_t end = endAtStop(done, stops, feeds);
             widenLastStep(out, in, done, end);
@@ -102,12 +102,10 @@ TOKENFILE_TARGET_AVX2 inline std::size_t copyAvx2Steps(wchar_t* out, const unsig
         }
         widenThirtyTwoAt(out + done, in + done);
     }
-    if (done == count) {
-        return done;
-    }
+    // The step that ends at `count` (done is 32 or more here): its bytes
+    // before `done` are the last step's, which held no stop.
     const std::size_t at = count - 32;
-    const unsigned before = static_cast<unsigned>(done - at); // 1 to 31
-    const unsigned stops = stopsAt(in + at, highBits, feeds) >> before << before;
+    const unsigned stops = stopsAt(in + at, toDecode, feeds);
     const std::size_t end = stops != 0 ? endAtStop(at, stops, feeds) : count;
     widenLastStep(out, in, done, end);
     return end;
