@@ -676,7 +676,8 @@ std::vector<lineFeedSearch> lineFeedSearches()
 {
     std::vector<lineFeedSearch> searches;
 #if defined(TOKENFILE_WIDE_PATHS)
-    if (haveAvx2()) {
+    // Only at a level that has it: a limit runs what the level runs.
+    if (haveAvx2() && tokenfile::platform::bestLevel() >= tokenfile::platform::cpuLevel::avx2) {
         searches.push_back(lineFeedSearch::avx2);
     }
 #endif
