@@ -26,15 +26,23 @@ TOKENFILE_TARGET_AVX2 [[gnu::always_inline]] inline void widenEightAt(wchar_t* o
     }
 }
 
-// The 32 bytes at `in` to characters, a piece of 8 a store, written out
-// rather than looped so that no branch but the step's own is taken.
+// The 32 bytes at `in` to characters, a vector a store (16 characters of
+// 16 bits, 8 of 32), written out rather than looped so that no branch but
+// the step's own is taken.
 TOKENFILE_TARGET_AVX2 [[gnu::always_inline]] inline void widenThirtyTwoAt(wchar_t* out,
                                                                           const unsigned char* in) noexcept
 {
-    widenEightAt(out, in);
-    widenEightAt(out + 8, in + 8);
-    widenEightAt(out + 16, in + 16);
-    widenEightAt(out + 24, in + 24);
+    if constexpr (sizeof(wchar_t) == 2) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
+                            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16))));
+    } else {
+        widenEightAt(out, in);
+        widenEightAt(out + 8, in + 8);
+        widenEightAt(out + 16, in + 16);
+        widenEightAt(out + 24, in + 24);
+    }
 }
 
 // The characters from `done` to `end` of a copy whose step at `done` holds
