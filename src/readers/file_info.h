@@ -82,11 +82,15 @@ private:
     friend class interruptibleCall;
 
     // Layout: the reading calls take m_File and the counters, which lie on
-    // the record's first line with the name (48 bytes in all); a field the
-    // readers use goes there too, one they do not after it.
+    // the record's first line with the name (48 bytes in all), and the
+    // array loops the width after them; a field the readers use goes there
+    // too, one they do not after it.
     std::wstring m_FileName;
     std::unique_ptr<inputStream> m_File;
     textPosition m_Position;
+    // The width the array loops' tokens keep, 0 for none (see heldCursor),
+    // from one array call to the next.
+    std::size_t m_TokenWidth = 0;
 };
 
 } // namespace tokenfile

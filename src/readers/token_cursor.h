@@ -106,7 +106,8 @@ class heldCursor {
 public:
     explicit heldCursor(fileInfo& record) noexcept
         : m_Record(record), m_File(*record.m_File), m_Next(m_File.next()), m_Limit(m_File.limit()),
-          m_Line(record.m_Position.line), m_Column(record.m_Position.column)
+          m_Line(record.m_Position.line), m_Column(record.m_Position.column), m_Width(record.m_TokenWidth),
+          m_LastWidth(m_Width), m_Same(m_Width != 0 ? widthKept : 0)
     {
     }
 
@@ -114,15 +115,17 @@ public:
     const unsigned char* limit() const noexcept { return m_Limit; }
 
     // tokenCursor::consumeToken() in the locals. Where the next token
-    // starts is taken from the width of the tokens before it where they
-    // have kept one width: a number's end comes from its digits, loaded
-    // from its start, so each token's place would wait for the load and the
-    // digit test of the one before it, a chain that bounds the whole loop.
-    // After two tokens of one width, the next place is the start plus that
-    // width, known before this token's digits are, and a branch checks it;
-    // the processor predicts the branch and runs ahead. On tokens of mixed
-    // widths the width is rarely kept, so the branch is rarely taken and
-    // rarely mispredicted, and the place comes from the end as before.
+    // starts is taken from the width the tokens before it kept: a number's
+    // end comes from its digits, loaded from its start, so each token's
+    // place would wait for the load and the digit test of the one before
+    // it, a chain that bounds the whole loop. Once widthKept tokens in a row
+    // have had one width, the next place is the start plus that width,
+    // known before this token's digits are, and a branch checks it: the
+    // processor predicts the branch and runs ahead. The first token of
+    // another width ends that until widthKept in a row have one width
+    // again, so that on widths that vary (even between two, as nine and
+    // ten digits do) the branch is rarely taken and rarely mispredicted,
+    // and the place comes from the end, with no branch on the width.
     void consumeToken(const unsigned char* start, const unsigned char* end) noexcept
     {
         const auto width = static_cast<std::size_t>(end - start);
@@ -130,7 +133,9 @@ public:
         if (width == m_Width) [[likely]] {
             m_Next = start + unknownToCompiler(m_Width);
         } else {
-            m_Width = width == m_LastWidth ? width : 0;
+            // By masks, not branches, which the widths would mispredict.
+            m_Same = (m_Same + 1) & allOrNone(width == m_LastWidth);
+            m_Width = width & allOrNone(m_Same >= widthKept);
             m_LastWidth = width;
             m_Next = end;
         }
@@ -145,6 +150,7 @@ public:
     {
         m_Record.m_Position.line = m_Line;
         m_Record.m_Position.column = m_Column;
+        m_Record.m_TokenWidth = m_Width;
         m_File.consumeTo(m_Next);
     }
 
@@ -152,6 +158,8 @@ private:
     // `value`, which the compiler may no longer take to equal anything it
     // was compared with: otherwise it would take the width just computed,
     // or a conditional move on it, and so bring back the wait for the load.
+    static std::size_t allOrNone(bool condition) noexcept { return 0 - static_cast<std::size_t>(condition); }
+
     static std::size_t unknownToCompiler(std::size_t value) noexcept
     {
         asm("" : "+r"(value));
@@ -164,9 +172,16 @@ private:
     const unsigned char* m_Limit;
     int64_t m_Line;
     int64_t m_Column;
-    // The width that the last tokens kept (0: none), and the last one's.
-    std::size_t m_Width = 0;
-    std::size_t m_LastWidth = 0;
+    // How many tokens in a row, after the first, must have one width before
+    // the next place is taken from it.
+    static constexpr std::size_t widthKept = 8;
+
+    // The width that the last tokens kept (0: none, and the record's, from
+    // the last array call, to begin with), the last token's, and how many
+    // before it had that width too.
+    std::size_t m_Width;
+    std::size_t m_LastWidth;
+    std::size_t m_Same;
 };
 
 // A token reader's call that a signal may end (see inputStream::pin()),
