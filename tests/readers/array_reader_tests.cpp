@@ -213,6 +213,20 @@ std::string oneWidthPastTheFirstBlock(int digits)
     return text;
 }
 
+// Runs of a dozen numbers of one width, each run of another width, so
+// that the integer loops go by a width and meet the end of it.
+std::string runsOfOneWidth()
+{
+    std::string text;
+    for (const int digits : {3, 5, 2, 10, 1, 4, 4}) {
+        for (int i = 0; i < 12; ++i) {
+            text += std::string(static_cast<std::size_t>(digits), static_cast<char>('1' + i % 9));
+            text += i % 5 == 4 ? "\n" : " ";
+        }
+    }
+    return text + "-12 -34 -56 -78 -90 -12 -34 -56 -78 -90 +1\n";
+}
+
 const fileCase fileCases[] = {
     {"numbers with a line feed at the end", "1 22 333 4444 55555\n666666 7777777 88888888 999999999 1234567890\n"},
     {"numbers without a line feed at the end", "1 22 333 4444 55555\n666666 7777777 88888888 999999999 1234567890"},
@@ -248,6 +262,7 @@ const fileCase fileCases[] = {
     {"blank runs between numbers of one width", "12  34\t\t56 \n\n 78   90 12\n\n\n34 56 7\n"},
     {"a line feed after each number", "123\n456\n789\n012\n345\n6\n7\n"},
     {"signed numbers of one width", "-12 -34 +56 -78 90 -1 -2 +3 45\n"},
+    {"runs of numbers of one width", runsOfOneWidth()},
     {"ten-digit numbers across the first block edge", oneWidthPastTheFirstBlock(10)},
     {"three-digit numbers across the first block edge", oneWidthPastTheFirstBlock(3)},
     // Bytes that are no UTF-8 end the reading as a read error does.
