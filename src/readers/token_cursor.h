@@ -155,11 +155,12 @@ public:
     }
 
 private:
+    // All bits set when `condition` holds, none when it does not.
+    static std::size_t allOrNone(bool condition) noexcept { return 0 - static_cast<std::size_t>(condition); }
+
     // `value`, which the compiler may no longer take to equal anything it
     // was compared with: otherwise it would take the width just computed,
     // or a conditional move on it, and so bring back the wait for the load.
-    static std::size_t allOrNone(bool condition) noexcept { return 0 - static_cast<std::size_t>(condition); }
-
     static std::size_t unknownToCompiler(std::size_t value) noexcept
     {
         asm("" : "+r"(value));
