@@ -52,6 +52,12 @@ public:
     // one after the other on the same record.
     int32_t getReal(double* value) noexcept;
     int32_t getInt64(int64_t* value) noexcept;
+    // The array readers: `count` calls of the single reader in a row, into
+    // values[0] onwards, stopping at the first that fails; the number
+    // stored in `*stored`; 1 when all were read (see value_array.h). The
+    // arguments are checked by the caller.
+    int32_t getInts(int32_t* values, int32_t count, int32_t* stored) noexcept;
+    int32_t getInt64s(int64_t* values, int32_t count, int32_t* stored) noexcept;
     // Where the next call reads: line and column from 1. Never fails.
     void getPosition(int64_t* line, int64_t* column) const noexcept;
     // 1 when only whitespace remains before the end of the file (or a read
@@ -72,14 +78,19 @@ public:
 private:
     // The token readers' view of the stream and the counters.
     friend class tokenCursor;
+    friend class heldCursor;
     friend class interruptibleCall;
 
     // Layout: the reading calls take m_File and the counters, which lie on
-    // the record's first line with the name (48 bytes in all); a field the
-    // readers use goes there too, one they do not after it.
+    // the record's first line with the name (48 bytes in all), and the
+    // array loops the width after them; a field the readers use goes there
+    // too, one they do not after it.
     std::wstring m_FileName;
     std::unique_ptr<inputStream> m_File;
     textPosition m_Position;
+    // The width the array loops' tokens keep, 0 for none (see heldCursor),
+    // from one array call to the next.
+    std::size_t m_TokenWidth = 0;
 };
 
 } // namespace tokenfile
