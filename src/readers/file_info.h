@@ -11,15 +11,13 @@
 #include <cwchar>
 #include <memory>
 #include <new>
-#include <string>
 
 namespace tokenfile {
 
 class fileInfo {
 public:
-    // Takes ownership of `file`. May throw std::bad_alloc while copying the
-    // name, in which case `file` is closed.
-    fileInfo(const wchar_t* fileName, std::unique_ptr<inputStream> file);
+    // Takes ownership of `file`; `fileName` goes only to the trace.
+    fileInfo(const wchar_t* fileName, std::unique_ptr<inputStream> file) noexcept;
     ~fileInfo();
     fileInfo(const fileInfo&) = delete;
     fileInfo& operator=(const fileInfo&) = delete;
@@ -75,9 +73,8 @@ private:
     friend class interruptibleCall;
 
     // Layout: the reading calls take m_File and the counters, which lie on
-    // the record's first line with the name (48 bytes in all); a field the
-    // readers use goes there too, one they do not after it.
-    std::wstring m_FileName;
+    // the record's first line (24 bytes in all); a field the readers use
+    // goes there too, one they do not after it.
     std::unique_ptr<inputStream> m_File;
     textPosition m_Position;
 };
