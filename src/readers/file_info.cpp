@@ -5,6 +5,8 @@
 
 namespace tokenfile {
 
+constinit platform::spareLines fileInfo::spareRecord;
+
 namespace {
 
 const wchar_t* streamState(const std::unique_ptr<inputStream>& file) noexcept

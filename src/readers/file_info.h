@@ -24,15 +24,16 @@ public:
 
     // A record lies on cache lines of its own: the heap may put beside it
     // what another thread writes (another record, the bitmap an open
-    // changes). Throws std::bad_alloc.
+    // changes). The last one closed is kept for the next open. Throws
+    // std::bad_alloc.
     static void* operator new(std::size_t bytes)
     {
-        if (void* record = platform::allocateLines(bytes)) {
+        if (void* record = spareRecord.take(bytes)) {
             return record;
         }
         throw std::bad_alloc();
     }
-    static void operator delete(void* record) noexcept { platform::freeLines(record); }
+    static void operator delete(void* record) noexcept { spareRecord.giveBack(record); }
 
     // The readers; each returns 1 or 0 as the exported call does. The
     // exported call has tested the trace switch already: getLine() writes no
@@ -68,6 +69,8 @@ public:
     int64_t column() const noexcept { return m_Position.column; }
 
 private:
+    static platform::spareLines spareRecord;
+
     // The token readers' view of the stream and the counters.
     friend class tokenCursor;
     friend class interruptibleCall;

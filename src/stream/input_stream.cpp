@@ -55,6 +55,9 @@ void giveBackBlock(unsigned char* block) noexcept
     }
 }
 
+// The allocation of the stream closed last, for the next open.
+constinit platform::spareLines spareStream;
+
 // UTF-16 read ahead of its decoding, per UTF-16 stream.
 constexpr std::size_t rawCapacity = inputStream::blockSize;
 
@@ -82,7 +85,7 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
     // the block starts on the line after them, which keeps it aligned.
     static_assert(blockAlignment <= platform::cacheLine);
     constexpr std::size_t inside = firstBlockSize != 0 ? allocated(firstBlockSize) : 0;
-    void* const storage = platform::allocateLines(ownBytes + inside);
+    void* const storage = spareStream.take(ownBytes + inside);
     std::unique_ptr<inputStream> stream(storage != nullptr ? new (storage) inputStream(file, plan) : nullptr);
     if (stream == nullptr) {
         platform::closeSystemFile(file);
@@ -99,6 +102,11 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
         *failure = openFailure::outOfMemory;
     }
     return stream;
+}
+
+void inputStream::operator delete(void* stream) noexcept
+{
+    spareStream.giveBack(stream);
 }
 
 // The encoding without a mark is resolved now, by the locale of the open.

@@ -42,9 +42,10 @@ public:
                                              const char* nameBytes = nullptr) noexcept;
 
     ~inputStream();
-    // A stream lies on cache lines of its own, and may carry its small block
-    // at the end of its own allocation (see open()): it goes back unsized.
-    static void operator delete(void* stream) noexcept { platform::freeLines(stream); }
+    // A stream lies on cache lines of its own, with its first block at the
+    // end of its allocation (see open()); the last one closed is kept for
+    // the next open.
+    static void operator delete(void* stream) noexcept;
     inputStream(const inputStream&) = delete;
     inputStream& operator=(const inputStream&) = delete;
 
