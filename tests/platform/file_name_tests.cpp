@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cwchar>
 #include <fstream>
 #include <string>
 
@@ -63,8 +64,10 @@ TEST(FileNames, ACharacterPastAsciiAtAnyPlaceLeavesTheAsciiCopy)
     const pastAscii cases[] = {
         {L'\u00E9', u8"\u00E9"},
         {L'\u0080', u8"\u0080"},
-        {static_cast<wchar_t>(0x8000005F), nullptr}, // '_' in its low byte
-        {static_cast<wchar_t>(0x0000015F), nullptr},
+        {L'\u015F', nullptr}, // '_' in its low byte
+#if WCHAR_MAX > 0xFFFF
+        {static_cast<wchar_t>(0x8000005F), nullptr}, // no character, where wchar_t has 32 bits
+#endif
     };
     scratchDir dir;
     const std::wstring folder = dir.path().wstring() + L"/";
