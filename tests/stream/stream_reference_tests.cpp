@@ -524,9 +524,11 @@ TEST(GrowingFile, IsReadToItsNewEnd)
 TEST(StreamBlock, IsAlignedForSmallAndLargeFiles)
 {
     scratchDir dir;
-    const std::size_t first = inputStream::firstBlockSize;
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{100}, first - 1, first, first + 1,
-                                   2 * first + 5, block - 1, block, 3 * block}) {
+    std::vector<std::size_t> sizes = {0, 1, 100, block - 1, block, 3 * block};
+    if (const std::size_t first = inputStream::firstBlockSize; first != 0) {
+        sizes.insert(sizes.end(), {first - 1, first, first + 1, 2 * first + 5});
+    }
+    for (const std::size_t size : sizes) {
         SCOPED_TRACE(size);
         std::string text;
         for (std::size_t i = 0; i < size; ++i) {
