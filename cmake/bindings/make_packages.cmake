@@ -8,13 +8,7 @@ set(work "${CPACK_TOPLEVEL_DIRECTORY}/bindings")
 set(out "${CPACK_PACKAGE_DIRECTORY}")
 file(REMOVE_RECURSE "${work}")
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        list(JOIN ARGN " " command)
-        message(FATAL_ERROR "${command}\nfailed (${result}):\n${output}")
-    endif()
-endfunction()
+include("${CPACK_TOKENFILE_SOURCE_DIR}/cmake/run.cmake")
 
 # The version everywhere is the library's.
 function(check_version file pattern)

@@ -1,8 +1,8 @@
 # Checks the manual pages in MAN_DIR as a release ships them (cmake -P, with
 # SOURCE_DIR, MAN_DIR, VERSION, WORK_DIR, and MANDB and WHATIS when found):
-#   - every release heading of CHANGELOG.md has a date (the next release's
-#     may say Unreleased), and every page's
-#     title line carries the date of this release (VERSION)
+#   - every release heading of CHANGELOG.md has a date (but the next
+#     release's, "Unreleased"), and every page's title line carries the date
+#     of this release (VERSION)
 #   - each call's SEE ALSO names the overview and every other call's page
 #   - mandb indexes a copy of the pages and whatis finds each page by its
 #     name, with the summary of its NAME line (what apropos searches)
@@ -12,8 +12,8 @@ include("${SOURCE_DIR}/cmake/exports.cmake")
 file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" headings REGEX "^## ")
 set(date "")
 foreach(heading IN LISTS headings)
-    # The next release's notes, written before its date is known; the
-    # version built must have its date.
+    # The changes gathered for the next release, whose pages this build
+    # does not make.
     if(heading MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) - Unreleased$" AND NOT CMAKE_MATCH_1 STREQUAL VERSION)
         continue()
     endif()

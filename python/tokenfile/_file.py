@@ -592,18 +592,19 @@ class TokenFile:
                 del values[stored:]
                 self._stopped(kind, calls, handle, values, True)
             return values
-        # To the end: a block at a time, straight into the array, its
-        # unfilled tail cut off at the end.
+        # To the end: a block at a time into one buffer, which stays in the
+        # processor's cache, each block's values then appended to the array:
+        # the array's fresh memory is written once, not filled first.
         values = array.array(calls.code)
-        block = bytes(_ARRAY_BLOCK * values.itemsize)
-        while True:
-            start = len(values)
-            values.frombytes(block)
-            stored = self._fill(calls, handle, values.buffer_info()[0] + start * values.itemsize, _ARRAY_BLOCK)
-            if stored < _ARRAY_BLOCK:
-                del values[start + stored:]
-                self._stopped(kind, calls, handle, values, False)
-                return values
+        block = array.array(calls.code, bytes(_ARRAY_BLOCK * values.itemsize))
+        address = block.buffer_info()[0]
+        with memoryview(block) as view, view.cast("B") as octets:
+            while True:
+                stored = self._fill(calls, handle, address, _ARRAY_BLOCK)
+                values.frombytes(octets[:stored * values.itemsize])
+                if stored < _ARRAY_BLOCK:
+                    self._stopped(kind, calls, handle, values, False)
+                    return values
 
     def _readinto(self, kind: str, buffer: Any) -> int:
         handle = self._handle

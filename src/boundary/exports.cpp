@@ -198,9 +198,26 @@ inline constexpr arrayCall getInt64sCall{L"getInt64s", messages::getInt64sOutOfR
     return 0;
 }
 
-// The array calls' work after the trace switch: the checks, then the single
-// reader `read` again and again, in line (see value_array.h).
-template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
+// How an array call fills its values once its arguments are checked: as
+// readValues() and the record's array readers do.
+template <typename Value>
+using arrayFill = int32_t (*)(fileInfo& record, Value* values, int32_t count, int32_t* stored) noexcept;
+
+// The integer array readers hold the cursor in registers over their usual
+// numbers (value_array.h); the real ones call their single reader again
+// and again, in line.
+inline int32_t fillInts(fileInfo& record, int32_t* values, int32_t count, int32_t* stored) noexcept
+{
+    return record.getInts(values, count, stored);
+}
+
+inline int32_t fillInt64s(fileInfo& record, int64_t* values, int32_t count, int32_t* stored) noexcept
+{
+    return record.getInt64s(values, count, stored);
+}
+
+// The array calls' work after the trace switch: the checks, then `fill`.
+template <typename Value, arrayFill<Value> fill>
 [[gnu::always_inline]] inline int32_t fillArray(const arrayCall& call, int32_t handle, Value* values, int32_t count,
                                                 int32_t* stored) noexcept
 {
@@ -208,29 +225,29 @@ template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
     if (record == nullptr || values == nullptr || stored == nullptr || count < 0) [[unlikely]] {
         return refuseArray(call, handle, record == nullptr, values, count, stored);
     }
-    return readValues<Value, read>(*record, values, count, stored);
+    return fill(*record, values, count, stored);
 }
 
 // The traced array call: its one line comes after the reads, with what they
 // stored (a failing read's error line before it).
-template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
+template <typename Value, arrayFill<Value> fill>
 [[gnu::noinline, gnu::cold]] int32_t tracedFillArray(const arrayCall& call, int32_t handle, Value* values,
                                                      int32_t count, int32_t* stored) noexcept
 {
-    const int32_t result = fillArray<Value, read>(call, handle, values, count, stored);
+    const int32_t result = fillArray<Value, fill>(call, handle, values, count, stored);
     traceMessage(traceFormats::arrayCallDone, call.name, handle, count, stored != nullptr ? *stored : 0);
     return result;
 }
 
-// One array call: `count` calls of the single reader `read` in a row.
-template <typename Value, int32_t (fileInfo::*read)(Value*) noexcept>
+// One array call: as `count` calls of its single reader in a row.
+template <typename Value, arrayFill<Value> fill>
 [[gnu::always_inline]] inline int32_t readArray(const arrayCall& call, int32_t handle, Value* values, int32_t count,
                                                 int32_t* stored) noexcept
 {
     if (traceEnabled) [[unlikely]] {
-        return tracedFillArray<Value, read>(call, handle, values, count, stored);
+        return tracedFillArray<Value, fill>(call, handle, values, count, stored);
     }
-    return fillArray<Value, read>(call, handle, values, count, stored);
+    return fillArray<Value, fill>(call, handle, values, count, stored);
 }
 
 } // namespace
@@ -264,10 +281,11 @@ TOKENFILE_API int32_t TOKENFILE_CALL getLine(int32_t handle, wchar_t* buffer, in
 
 // flatten: the reader's whole usual path in the call itself, though the
 // traced copy calls it too; its slow paths stay out of line. Aligned to a
-// cache line, so that where its paths fall in the processor's fetch windows
-// does not change with the size of the code before it (DEVELOPERS.md has
-// the figure).
-[[gnu::flatten, gnu::aligned(64)]] TOKENFILE_API int32_t TOKENFILE_CALL getInt(int32_t handle, int32_t* value)
+// page, so that where its paths fall in the processor's fetch windows and
+// predictor tables (which a library loaded at any page keeps) does not
+// change with the size of the code before it (DEVELOPERS.md has the
+// figures).
+[[gnu::flatten, gnu::aligned(4096)]] TOKENFILE_API int32_t TOKENFILE_CALL getInt(int32_t handle, int32_t* value)
 {
     if (traceEnabled) [[unlikely]] {
         return tracedGetInt(handle, value);
@@ -348,30 +366,30 @@ TOKENFILE_API int32_t TOKENFILE_CALL getEndOfData(int32_t handle, int32_t* atEnd
     return readEndOfData(handle, atEnd);
 }
 
-// The array calls, each a single reader in a loop. getInts is flattened as
-// getInt is, so that the reader's usual path lies inline in the loop;
-// getDoubles calls its reader as getDouble's export does.
+// The array calls. getInts is flattened as getInt is, so that the usual
+// number's step lies inline in its loop; getDoubles calls its reader as
+// getDouble's export does.
 [[gnu::flatten]] TOKENFILE_API int32_t TOKENFILE_CALL getInts(int32_t handle, int32_t* values, int32_t count,
                                                               int32_t* stored)
 {
-    return readArray<int32_t, &fileInfo::getInt>(getIntsCall, handle, values, count, stored);
+    return readArray<int32_t, &fillInts>(getIntsCall, handle, values, count, stored);
 }
 
 TOKENFILE_API int32_t TOKENFILE_CALL getDoubles(int32_t handle, double* values, int32_t count, int32_t* stored)
 {
-    return readArray<double, &fileInfo::getDouble>(getDoublesCall, handle, values, count, stored);
+    return readArray<double, &readValues<double, &fileInfo::getDouble>>(getDoublesCall, handle, values, count, stored);
 }
 
 // The signed readers' array calls, their readers called as their exports
 // call them.
 TOKENFILE_API int32_t TOKENFILE_CALL getReals(int32_t handle, double* values, int32_t count, int32_t* stored)
 {
-    return readArray<double, &fileInfo::getReal>(getRealsCall, handle, values, count, stored);
+    return readArray<double, &readValues<double, &fileInfo::getReal>>(getRealsCall, handle, values, count, stored);
 }
 
 TOKENFILE_API int32_t TOKENFILE_CALL getInt64s(int32_t handle, int64_t* values, int32_t count, int32_t* stored)
 {
-    return readArray<int64_t, &fileInfo::getInt64>(getInt64sCall, handle, values, count, stored);
+    return readArray<int64_t, &fillInt64s>(getInt64sCall, handle, values, count, stored);
 }
 
 } // extern "C"

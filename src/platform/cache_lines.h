@@ -8,6 +8,7 @@
 // (ownLines), the handle table's slots, and the heap objects a reading call
 // uses (allocateLines), whose neighbours on the heap may be anything.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,5 +61,38 @@ inline void freeLines(void* lines) noexcept
         ::operator delete(storage);
     }
 }
+
+// One allocation of allocateLines(), all of one size, kept by the last that
+// gave it back for the next that takes one: a host that opens and closes
+// file after file reuses its record and stream, warm, instead of a malloc
+// and a free each (the open's largest cost after its system calls). Taken
+// and given back with one atomic exchange each, by opens and closes only,
+// and alone on its line, which they write.
+class spareLines {
+public:
+    constexpr spareLines() noexcept = default;
+    // Unloading gives the kept allocation back to the heap.
+    ~spareLines() { freeLines(m_Kept.value.exchange(nullptr, std::memory_order_acquire)); }
+    spareLines(const spareLines&) = delete;
+    spareLines& operator=(const spareLines&) = delete;
+
+    // The kept allocation, or a new one of `bytes`; nullptr without memory.
+    void* take(std::size_t bytes) noexcept
+    {
+        void* const kept = m_Kept.value.exchange(nullptr, std::memory_order_acquire);
+        return kept != nullptr ? kept : allocateLines(bytes);
+    }
+    // Keeps `lines` for the next take() when nothing is kept, else frees it.
+    void giveBack(void* lines) noexcept
+    {
+        void* none = nullptr;
+        if (lines != nullptr && !m_Kept.value.compare_exchange_strong(none, lines, std::memory_order_release)) {
+            freeLines(lines);
+        }
+    }
+
+private:
+    ownLines<std::atomic<void*>> m_Kept{nullptr};
+};
 
 } // namespace tokenfile::platform

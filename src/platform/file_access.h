@@ -20,10 +20,6 @@ struct systemFile {
     int held = -1;
     // A Ctrl-Z ended the text; nothing more is read.
     bool ended = false;
-    // The file's size when it opened, where the system keeps one (a
-    // regular file on POSIX, a file on disk on Windows); -1 when unknown. A
-    // hint only: the file may grow.
-    std::int64_t size = -1;
 };
 
 // Opens a file for reading in text mode by its wide name; a handle of noFile
@@ -38,6 +34,12 @@ systemFile openForReading(const wchar_t* name, const char* bytes = nullptr) noex
 // a name given as bytes opens only when it is UTF-8; false where names are
 // bytes (POSIX), any of which name a file.
 bool namesAreText() noexcept;
+
+// The file's size now, where the system keeps one (a regular file on POSIX,
+// a file on disk on Windows); -1 when unknown. A hint only: the file may
+// grow. Asked only once a file has filled the stream's first block, so that
+// a small file's open and reads make no call for it.
+std::int64_t fileSize(const systemFile& file) noexcept;
 
 // Why an open failed, for leaveOpenFailureReason().
 enum class failureReason {

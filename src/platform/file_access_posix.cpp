@@ -1,6 +1,7 @@
 // POSIX: names are bytes (UTF-8, and raw bytes escaped as lone surrogates); text mode is binary mode.
 
 #include "platform/file_access.h"
+#include "platform/cpu_features.h"
 #include "platform/unicode.h"
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tokenfile::platform {
@@ -21,20 +23,69 @@ namespace {
 
 // A name of ASCII characters that fits `bytes` (NUL included), copied into
 // it; false for any other, which takes the UTF-8 encoder. Most names are
-// short and ASCII, and this spares their open an allocation.
+// short and ASCII, and this spares their open an allocation. Its length
+// first, from the C library's fast scan: a character at a time, a path's
+// copy took a quarter of an open's own instructions.
 bool copyAsciiName(const wchar_t* name, char* bytes, std::size_t room) noexcept
 {
-    for (std::size_t i = 0; i < room; ++i) {
-        const wchar_t c = name[i];
-        if (static_cast<std::uint32_t>(c) >= 0x80) {
+    const std::size_t length = std::wcslen(name);
+    if (length >= room) {
+        return false;
+    }
+    std::size_t i = 0;
+#if defined(TOKENFILE_SSE2)
+    static_assert(sizeof(wchar_t) == 4);
+    // Four characters a step, each ASCII when no bit above the low seven is
+    // set (a test of the bits, not a signed comparison, since wchar_t is
+    // signed); packed to bytes, which only ASCII values pass unchanged.
+    const __m128i high = _mm_set1_epi32(~0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= length; i += 4) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(units, high), zero)) != 0xFFFF) {
+            return false;
+        }
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(units, zero), zero);
+        const int four = _mm_cvtsi128_si32(packed);
+        std::memcpy(bytes + i, &four, sizeof four);
+    }
+#endif
+    // The rest, and the NUL.
+    for (; i <= length; ++i) {
+        const auto c = static_cast<std::uint32_t>(name[i]);
+        if (c >= 0x80) {
             return false;
         }
         bytes[i] = static_cast<char>(c);
-        if (c == L'\0') {
-            return true;
-        }
     }
-    return false;
+    return true;
+}
+
+// 0 when the open descriptor `fd` may be read as a file, else why it is
+// refused: EISDIR for a directory.
+int refusalOf(int fd) noexcept
+{
+#if defined(__linux__)
+    // Listing a directory into no room: on anything but a directory this
+    // fails at once with ENOTDIR, touching neither the file nor a FIFO's
+    // writer nor a terminal. No open flag refuses a directory, and this is
+    // the cheapest call that tells one: a zero-length read (EISDIR) takes
+    // longer, and fstat more than twice as long (it also fills the whole
+    // stat record, of which a small file's stream needs nothing).
+    const int kept = errno;
+    if (::syscall(SYS_getdents64, fd, nullptr, 0) < 0 && errno == ENOTDIR) {
+        errno = kept;
+        return 0;
+    }
+    errno = kept;
+#endif
+    // A directory, or a system that does not answer the question above
+    // (another kernel, a filter on the call): fstat decides.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return errno;
+    }
+    return S_ISDIR(info.st_mode) ? EISDIR : 0;
 }
 
 // The errno of the calling thread's last failed open, 0 after a success.
@@ -92,19 +143,11 @@ systemFile openForReading(const wchar_t* name, const char* bytes) noexcept
         if (fd < 0) {
             return failedOpen(errno);
         }
-        // The one call that tells a directory from a file also gives the
-        // size of a regular file, by which the stream sizes its block.
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-            const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        if (const int reason = refusalOf(fd); reason != 0) {
             ::close(fd);
             return failedOpen(reason);
         }
-        systemFile file{fd};
-        if (S_ISREG(info.st_mode)) {
-            file.size = static_cast<std::int64_t>(info.st_size);
-        }
-        return file;
+        return systemFile{fd};
     } catch (...) {
         return failedOpen(ENOMEM);
     }
@@ -113,6 +156,15 @@ systemFile openForReading(const wchar_t* name, const char* bytes) noexcept
 bool namesAreText() noexcept
 {
     return false;
+}
+
+std::int64_t fileSize(const systemFile& file) noexcept
+{
+    struct stat info {};
+    if (::fstat(static_cast<int>(file.handle), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(info.st_size);
 }
 
 void leaveOpenFailureReason(failureReason reason) noexcept

@@ -67,21 +67,22 @@ systemFile openForReading(const wchar_t* name, const char*) noexcept
         return {};
     }
     openFailure = 0;
-    systemFile file{reinterpret_cast<std::intptr_t>(handle)};
-    // The size of a file on disk, by which the stream sizes its block: a
-    // small file gets a small one. Pipes and devices have no such record
-    // and keep the size unknown.
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileInformationByHandle(handle, &info)) {
-        file.size =
-            static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    }
-    return file;
+    return systemFile{reinterpret_cast<std::intptr_t>(handle)};
 }
 
 bool namesAreText() noexcept
 {
     return true;
+}
+
+std::int64_t fileSize(const systemFile& file) noexcept
+{
+    // Pipes and devices have no such record and keep the size unknown.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(file.handle), &info)) {
+        return -1;
+    }
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
 }
 
 void leaveOpenFailureReason(failureReason reason) noexcept

@@ -5,6 +5,8 @@
 
 namespace tokenfile {
 
+constinit platform::spareLines fileInfo::spareRecord;
+
 namespace {
 
 const wchar_t* streamState(const std::unique_ptr<inputStream>& file) noexcept
@@ -14,10 +16,9 @@ const wchar_t* streamState(const std::unique_ptr<inputStream>& file) noexcept
 
 } // namespace
 
-fileInfo::fileInfo(const wchar_t* fileName, std::unique_ptr<inputStream> file)
-    : m_FileName(fileName), m_File(std::move(file))
+fileInfo::fileInfo(const wchar_t* fileName, std::unique_ptr<inputStream> file) noexcept : m_File(std::move(file))
 {
-    traceMessage(traceFormats::recordCreated, m_FileName.c_str(), streamState(m_File));
+    traceMessage(traceFormats::recordCreated, fileName, streamState(m_File));
 }
 
 fileInfo::~fileInfo()

@@ -11,30 +11,29 @@
 #include <cwchar>
 #include <memory>
 #include <new>
-#include <string>
 
 namespace tokenfile {
 
 class fileInfo {
 public:
-    // Takes ownership of `file`. May throw std::bad_alloc while copying the
-    // name, in which case `file` is closed.
-    fileInfo(const wchar_t* fileName, std::unique_ptr<inputStream> file);
+    // Takes ownership of `file`; `fileName` goes only to the trace.
+    fileInfo(const wchar_t* fileName, std::unique_ptr<inputStream> file) noexcept;
     ~fileInfo();
     fileInfo(const fileInfo&) = delete;
     fileInfo& operator=(const fileInfo&) = delete;
 
     // A record lies on cache lines of its own: the heap may put beside it
     // what another thread writes (another record, the bitmap an open
-    // changes). Throws std::bad_alloc.
+    // changes). The last one closed is kept for the next open. Throws
+    // std::bad_alloc.
     static void* operator new(std::size_t bytes)
     {
-        if (void* record = platform::allocateLines(bytes)) {
+        if (void* record = spareRecord.take(bytes)) {
             return record;
         }
         throw std::bad_alloc();
     }
-    static void operator delete(void* record) noexcept { platform::freeLines(record); }
+    static void operator delete(void* record) noexcept { spareRecord.giveBack(record); }
 
     // The readers; each returns 1 or 0 as the exported call does. The
     // exported call has tested the trace switch already: getLine() writes no
@@ -52,6 +51,12 @@ public:
     // one after the other on the same record.
     int32_t getReal(double* value) noexcept;
     int32_t getInt64(int64_t* value) noexcept;
+    // The array readers: `count` calls of the single reader in a row, into
+    // values[0] onwards, stopping at the first that fails; the number
+    // stored in `*stored`; 1 when all were read (see value_array.h). The
+    // arguments are checked by the caller.
+    int32_t getInts(int32_t* values, int32_t count, int32_t* stored) noexcept;
+    int32_t getInt64s(int64_t* values, int32_t count, int32_t* stored) noexcept;
     // Where the next call reads: line and column from 1. Never fails.
     void getPosition(int64_t* line, int64_t* column) const noexcept;
     // 1 when only whitespace remains before the end of the file (or a read
@@ -70,16 +75,22 @@ public:
     int64_t column() const noexcept { return m_Position.column; }
 
 private:
+    static platform::spareLines spareRecord;
+
     // The token readers' view of the stream and the counters.
     friend class tokenCursor;
+    friend class heldCursor;
     friend class interruptibleCall;
 
     // Layout: the reading calls take m_File and the counters, which lie on
-    // the record's first line with the name (48 bytes in all); a field the
-    // readers use goes there too, one they do not after it.
-    std::wstring m_FileName;
+    // the record's first line with the array loops' width (32 bytes in
+    // all); a field the readers use goes there too, one they do not after
+    // it.
     std::unique_ptr<inputStream> m_File;
     textPosition m_Position;
+    // The width the array loops' tokens keep, 0 for none (see heldCursor),
+    // from one array call to the next.
+    std::size_t m_TokenWidth = 0;
 };
 
 } // namespace tokenfile

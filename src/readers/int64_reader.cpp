@@ -7,6 +7,7 @@
 #include "readers/ascii_digits.h"
 #include "readers/token_cursor.h"
 #include "readers/token_rules.h"
+#include "readers/value_array.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -120,53 +121,77 @@ inline const unsigned char* afterSign(const unsigned char* start, bool& negative
 }
 
 #if defined(TOKENFILE_SSE2)
-// The number from `start` whose digits begin at `digits` in the buffer, when
-// it has up to fifteen of them and an ASCII byte after them: the call's
-// result; -1, having taken nothing, for any other. The vector step reads
-// sixteen bytes ahead, which the stream allows before its limit (see
-// readBufferedInt).
-[[gnu::always_inline]] inline int32_t takeShortInt64(tokenCursor& cursor, const unsigned char* start,
-                                                     const unsigned char* digits, bool negative,
-                                                     int64_t* value) noexcept
+// The number whose digits begin at `digits` in the buffer, when it has up
+// to fifteen of them and an ASCII byte after them: gives `take(end, value)`
+// where it ends (the byte after it) and its value, and returns true; false,
+// having taken nothing, for any other. Fifteen digits are in range
+// whatever the sign. The vector step reads sixteen bytes ahead, which the
+// stream allows before its limit (see readBufferedInt).
+template <typename Take>
+[[gnu::always_inline]] inline bool takeShortInt64(const unsigned char* digits, bool negative, Take take) noexcept
 {
     std::uint64_t magnitude;
     const unsigned length = takeShortDigitRun(digits, magnitude);
     if (length < 16 && tokenCursor::endsToken(digits[length])) [[likely]] {
-        cursor.consumeToken(start, digits + length + 1);
-        *value = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
-        return 1;
+        take(digits + length + 1, static_cast<int64_t>(negative ? 0 - magnitude : magnitude));
+        return true;
     }
-    return -1;
+    return false;
 }
 #endif
+
+// The usual number from `start`, a byte in the buffer: a sign, up to
+// fifteen digits in one vector step and an ASCII byte after them, all in
+// the buffer. Gives `take(end, value)` where the token ends past that byte,
+// which ends it and is consumed with it, and its value, and returns true;
+// false for any other token (always in the portable build). getInt64 takes
+// a number by this step once a call, getInt64s once a value (see
+// readHeldValues).
+//
+// An unsigned number's digits are loaded from `start` itself, as getInt
+// loads them, and a signed one's after a branch: the step's address then
+// waits for no test of the byte at `start`, which would lengthen the chain
+// from one number to the next. The byte after a sign lies in the buffer or
+// is the stream's end mark, which is no digit.
+struct usualInt64 {
+    template <typename Take>
+    [[gnu::always_inline]] static bool take(const unsigned char* start, Take take) noexcept
+    {
+#if defined(TOKENFILE_SSE2)
+        if (isAsciiDigit(*start)) [[likely]] {
+            return takeShortInt64(start, false, take);
+        }
+        if ((*start == '-' || *start == '+') && isAsciiDigit(start[1])) {
+            return takeShortInt64(start + 1, *start == '-', take);
+        }
+#else
+        static_cast<void>(start);
+        static_cast<void>(take);
+#endif
+        return false;
+    }
+};
 
 } // namespace
 
 int32_t fileInfo::getInt64(int64_t* value) noexcept
 {
-#if defined(TOKENFILE_SSE2)
     tokenCursor cursor(*this);
     const unsigned char* const start = cursor.next();
-    // The usual number: a sign, up to fifteen digits in one vector step and
-    // an ASCII byte after them, all in the buffer. Fifteen digits are in
-    // range whatever the sign. An unsigned number's digits are loaded from
-    // `start` itself, as getInt loads them, and a signed one's after a
-    // branch: the step's address then waits for no test of the byte at
-    // `start`, which would lengthen the chain from one number to the next.
-    if (start != cursor.limit() && isAsciiDigit(*start)) [[likely]] {
-        if (const int32_t read = takeShortInt64(cursor, start, start, false, value); read >= 0) [[likely]] {
-            return read;
-        }
-    } else if (start != cursor.limit() && (*start == '-' || *start == '+')) {
-        const unsigned char* const digits = start + 1;
-        if (digits != cursor.limit() && isAsciiDigit(*digits)) {
-            if (const int32_t read = takeShortInt64(cursor, start, digits, *start == '-', value); read >= 0) {
-                return read;
-            }
-        }
+    const auto take = [&](const unsigned char* end, int64_t number) __attribute__((always_inline))
+    {
+        cursor.consumeToken(start, end);
+        *value = number;
+    };
+    if (start != cursor.limit() && usualInt64::take(start, take)) [[likely]] {
+        return 1;
     }
-#endif
     return readInt64AfterBlanks(*this, value);
+}
+
+int32_t fileInfo::getInt64s(int64_t* values, int32_t count, int32_t* stored) noexcept
+{
+    return readHeldValues<int64_t, usualInt64, &fileInfo::getInt64>(*this, values, count, stored);
 }
 
 } // namespace tokenfile

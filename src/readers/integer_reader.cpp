@@ -6,6 +6,7 @@
 #include "readers/ascii_digits.h"
 #include "readers/token_cursor.h"
 #include "readers/token_rules.h"
+#include "readers/value_array.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -116,31 +117,71 @@ int32_t takeIntFromCharacters(fileInfo& record, int32_t* value) noexcept
     return takeNumber(cursor, start, end, number, value);
 }
 
-// getInt() from the digit at `start` in the buffer: the usual number, from
-// the buffer and in line when it lies there with an ASCII character after
-// it; anything else out of line, each way out as the call's last step.
-[[gnu::always_inline]] inline int32_t readBufferedInt(fileInfo& record, const unsigned char* start,
-                                                      int32_t* value) noexcept
+// The usual number from the digit at `start` in the buffer: one that lies
+// there with an ASCII byte after it, of one digit or (SSE2) of up to
+// fifteen, taken in line. Gives `take(end, number)` where it ends (the byte
+// after it) and its value, or `other()` for any other number, and returns
+// what that gives. getInt takes a number by this step once a call, getInts
+// once a value. Each way out has a `take` of its own, so that the one-digit
+// number's end and value stay constants there; the callers' lambdas are
+// always inlined, since inlined late they keep a subtraction for the
+// token's length that the early steps fold away (one instruction more per
+// getInt).
+template <typename Take, typename Other>
+[[gnu::always_inline]] inline int32_t takeUsualNumber(const unsigned char* start, Take take, Other other) noexcept
 {
-    tokenCursor cursor(record);
     // The steps below read ahead (the byte after a single digit, the sixteen
     // of the vector step) without testing the limit first: at the limit lies
     // the stream's end mark, which is no digit and cannot end a token, so a
     // run never passes it and a number that meets it goes the long way.
     static_assert(inputStream::readAhead >= 16 && inputStream::endMark >= 0x80);
     if (isOneDigitNumber(start)) {
-        return takeNumber(cursor, start, start + 1, static_cast<unsigned>(*start - '0'), value);
+        return take(start + 1, static_cast<unsigned>(*start - '0'));
     }
 #if defined(TOKENFILE_SSE2)
     // Up to fifteen digits in one vector step.
     std::uint64_t number;
     const unsigned length = takeShortDigitRun(start, number);
     if (length < 16 && tokenCursor::endsToken(start[length])) [[likely]] {
-        return takeNumber(cursor, start, start + length, number, value);
+        return take(start + length, number);
     }
 #endif
-    return readAnyBufferedInt(record, start, value);
+    return other();
 }
+
+// getInt() from the digit at `start` in the buffer: the usual number in
+// line; anything else out of line, each way out as the call's last step.
+[[gnu::always_inline]] inline int32_t readBufferedInt(fileInfo& record, const unsigned char* start,
+                                                      int32_t* value) noexcept
+{
+    tokenCursor cursor(record);
+    return takeUsualNumber(
+        start,
+        [&](const unsigned char* end, std::uint64_t number)
+            __attribute__((always_inline)) { return takeNumber(cursor, start, end, number, value); },
+        [&]() __attribute__((always_inline)) { return readAnyBufferedInt(record, start, value); });
+}
+
+// getInts' usual step (see readHeldValues): the usual number at `start`, a
+// byte in the buffer, given to `take` with the end past the character that
+// ends it; false for a byte that is no digit or any other number.
+struct usualInt {
+    template <typename Take>
+    [[gnu::always_inline]] static bool take(const unsigned char* start, Take take) noexcept
+    {
+        if (!isAsciiDigit(*start)) {
+            return false;
+        }
+        return takeUsualNumber(
+                   start,
+                   [&](const unsigned char* end, std::uint64_t number) __attribute__((always_inline)) {
+                       take(end + 1, saturated(number));
+                       return 1;
+                   },
+                   []() __attribute__((always_inline)) { return 0; })
+            != 0;
+    }
+};
 
 // getInt() from blanks, from a byte that is no digit or from an empty
 // buffer: the blanks the buffer holds taken, the rest as usual.
@@ -164,6 +205,11 @@ int32_t fileInfo::getInt(int32_t* value) noexcept
         return readBufferedInt(*this, start, value);
     }
     return readIntAfterBlanks(*this, value);
+}
+
+int32_t fileInfo::getInts(int32_t* values, int32_t count, int32_t* stored) noexcept
+{
+    return readHeldValues<int32_t, usualInt, &fileInfo::getInt>(*this, values, count, stored);
 }
 
 } // namespace tokenfile

@@ -9,14 +9,10 @@ namespace tokenfile {
 
 const unsigned char* tokenCursor::skipBufferedSpaceRun() noexcept
 {
-    const unsigned char* next = m_File.next();
-    const unsigned char* const limit = m_File.limit();
     // The counters in locals for the run, stored once at its end.
     int64_t line = m_Record.m_Position.line;
     int64_t column = m_Record.m_Position.column;
-    for (; next != limit && isAsciiSpace(*next); ++next) {
-        advancePosition(line, column, 1, *next);
-    }
+    const unsigned char* const next = skipAsciiSpace(m_File.next(), m_File.limit(), line, column);
     m_Record.m_Position.line = line;
     m_Record.m_Position.column = column;
     m_File.consumeTo(next);

@@ -40,6 +40,13 @@ unsigned char* takeFullBlock() noexcept
     return block != nullptr ? block : platform::reservePages(allocated(inputStream::blockSize));
 }
 
+// A block of `size` bytes of the heap's, on lines of its own, as the
+// stream's are: a reading call loads its first and last lines.
+inputStream::heapBlock linesFor(std::size_t size) noexcept
+{
+    return inputStream::heapBlock(static_cast<unsigned char*>(platform::allocateLines(allocated(size))));
+}
+
 // Gives back what takeFullBlock() gave.
 void giveBackBlock(unsigned char* block) noexcept
 {
@@ -49,8 +56,16 @@ void giveBackBlock(unsigned char* block) noexcept
     }
 }
 
+// The allocation of the stream closed last, for the next open.
+constinit platform::spareLines spareStream;
+
 // UTF-16 read ahead of its decoding, per UTF-16 stream.
 constexpr std::size_t rawCapacity = inputStream::blockSize;
+
+using streamLayout::ownBytes;
+static_assert(platform::wholeLines(ownBytes + inputStream::firstBlockSize + inputStream::readAhead)
+                  + platform::cacheLine
+              <= streamLayout::firstAllocation);
 
 } // namespace
 
@@ -64,24 +79,22 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
         }
         return nullptr;
     }
-    // A small block lives at the end of the stream's own allocation, so
+    // The first block lives at the end of the stream's own allocation, so
     // that a small file costs one allocation at the open and one free at
-    // the close (an aligned operator new would cost several times as much).
-    // The stream's lines are its own, and the block starts on the line after
-    // them, which keeps it aligned.
+    // the close (an aligned operator new would cost several times as much),
+    // and its reads allocate nothing. The stream's lines are its own, and
+    // the block starts on the line after them, which keeps it aligned.
     static_assert(blockAlignment <= platform::cacheLine);
-    constexpr std::size_t own = platform::wholeLines(sizeof(inputStream));
-    const std::size_t size = blockSizeFor(file.size);
-    const std::size_t inside = size < blockSize ? allocated(size) : 0;
-    void* const storage = platform::allocateLines(own + inside);
+    constexpr std::size_t inside = firstBlockSize != 0 ? allocated(firstBlockSize) : 0;
+    void* const storage = spareStream.take(ownBytes + inside);
     std::unique_ptr<inputStream> stream(storage != nullptr ? new (storage) inputStream(file, plan) : nullptr);
     if (stream == nullptr) {
         platform::closeSystemFile(file);
-    } else if (inside != 0) {
-        stream->useBlock(static_cast<unsigned char*>(storage) + own, size);
+    } else if (firstBlockSize != 0) {
+        stream->useBlock(static_cast<unsigned char*>(storage) + ownBytes, firstBlockSize);
     } else {
         if (unsigned char* const block = takeFullBlock()) {
-            stream->useBlock(block, size);
+            stream->useBlock(block, blockSize);
         } else {
             stream.reset(); // closes the file
         }
@@ -90,6 +103,11 @@ std::unique_ptr<inputStream> inputStream::open(const wchar_t* name, openFailure*
         *failure = openFailure::outOfMemory;
     }
     return stream;
+}
+
+void inputStream::operator delete(void* stream) noexcept
+{
+    spareStream.giveBack(stream);
 }
 
 // The encoding without a mark is resolved now, by the locale of the open.
@@ -128,23 +146,43 @@ void inputStream::useBlock(unsigned char* block, std::size_t size) noexcept
     setLimit(m_Block);
 }
 
-bool inputStream::growBlock(std::size_t kept) noexcept
+const unsigned char* inputStream::firstBlock() const noexcept
+{
+    return reinterpret_cast<const unsigned char*>(this) + ownBytes;
+}
+
+std::size_t inputStream::grownSize(bool full) const noexcept
+{
+    // Only the first block takes the file's size: a block that a read
+    // filled after it was sized means a file that grows.
+    if (full || m_Block != firstBlock()) {
+        return blockSize;
+    }
+    const std::size_t size = blockSizeFor(platform::fileSize(m_File));
+    return size > m_Capacity ? size : blockSize;
+}
+
+bool inputStream::growBlock(std::size_t kept, bool full) noexcept
 {
     if (m_Capacity >= blockSize || (!m_Filled && kept < m_Capacity)) {
         return true;
     }
-    unsigned char* const block = takeFullBlock();
+    const std::size_t capacity = grownSize(full);
+    heapBlock sized;
+    unsigned char* const block = capacity < blockSize ? (sized = linesFor(capacity)).get() : takeFullBlock();
     if (block == nullptr) {
         // A small block still serves while it has room.
         return kept < m_Capacity;
     }
     // The kept bytes keep their place, and so their alignment.
-    const unsigned char* const from = keptFrom(blockSize);
+    const unsigned char* const from = keptFrom(capacity);
     const std::size_t start = static_cast<std::size_t>(from - m_Block);
     std::memcpy(block + start, from, static_cast<std::size_t>(m_Limit - from));
-    // The small block goes with the stream.
+    // The first block goes with the stream; a sized one before this goes
+    // now.
+    m_Heap = std::move(sized);
     m_Block = block;
-    m_Capacity = blockSize;
+    m_Capacity = capacity;
     moveKept(from, block + start);
     return true;
 }
@@ -270,12 +308,11 @@ bool inputStream::lookAhead() noexcept
 bool inputStream::widenBlock() noexcept
 {
     const std::size_t capacity = m_Capacity * 2;
-    std::unique_ptr<unsigned char[]> wide(new (std::nothrow) unsigned char[allocated(capacity) + blockAlignment - 1]);
+    heapBlock wide = linesFor(capacity);
     if (!wide) {
         return false;
     }
-    const auto address = reinterpret_cast<std::uintptr_t>(wide.get());
-    unsigned char* const block = wide.get() + (((address + blockAlignment - 1) & ~(blockAlignment - 1)) - address);
+    unsigned char* const block = wide.get();
     // The unread bytes keep their alignment, as in growBlock().
     const auto kept = static_cast<std::size_t>(m_Limit - m_Next);
     const std::size_t start = static_cast<std::size_t>(m_Next - m_Block) % blockAlignment;
@@ -283,7 +320,7 @@ bool inputStream::widenBlock() noexcept
     if (m_Capacity == blockSize) {
         giveBackBlock(m_Block);
     }
-    m_Wide = std::move(wide); // and an earlier wide block goes
+    m_Heap = std::move(wide); // and an earlier wide block goes
     m_Block = block;
     m_Capacity = capacity;
     m_Next = block + start;
@@ -354,12 +391,12 @@ bool inputStream::readFirstBytes() noexcept
             return false;
         }
         std::memcpy(m_Raw.get(), m_Block + found.length, after);
-        // UTF-8 made from UTF-16 may take more bytes than the file did: a
-        // block sized to a small file becomes a full one.
+        // UTF-8 made from UTF-16 may take more bytes than the file did: the
+        // first block becomes a full one, whatever the file's size.
         m_Next = m_Block;
         setLimit(m_Block);
         m_Filled = true;
-        if (!growBlock(0)) {
+        if (!growBlock(0, true)) {
             m_Error = true;
             return false;
         }

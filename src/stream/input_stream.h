@@ -43,9 +43,10 @@ public:
                                              const char* nameBytes = nullptr) noexcept;
 
     ~inputStream();
-    // A stream lies on cache lines of its own, and may carry its small block
-    // at the end of its own allocation (see open()): it goes back unsized.
-    static void operator delete(void* stream) noexcept { platform::freeLines(stream); }
+    // A stream lies on cache lines of its own, with its first block at the
+    // end of its allocation (see open()); the last one closed is kept for
+    // the next open.
+    static void operator delete(void* stream) noexcept;
     inputStream(const inputStream&) = delete;
     inputStream& operator=(const inputStream&) = delete;
 
@@ -159,6 +160,17 @@ public:
     static constexpr std::size_t blockAlignment = 64;
     static constexpr std::size_t readAhead = 16;
     static constexpr unsigned char endMark = 0xFF;
+    // The block every stream starts with, in its own allocation (defined
+    // after the class, whose size it takes); 0 where every stream takes a
+    // full block.
+    static const std::size_t firstBlockSize;
+
+    // A block of the heap's (platform::allocateLines()), which the stream
+    // owns.
+    struct freeHeapBlock {
+        void operator()(unsigned char* block) const noexcept { platform::freeLines(block); }
+    };
+    using heapBlock = std::unique_ptr<unsigned char, freeHeapBlock>;
 
 private:
     // Where refill() takes its bytes from.
@@ -172,16 +184,23 @@ private:
 
     inputStream(platform::systemFile file, const stream::decodingPlan& plan) noexcept;
 
+    // The block that follows the stream's own lines in its allocation.
+    const unsigned char* firstBlock() const noexcept;
     // The block for a file of `fileSize` bytes (-1 when unknown): a file
     // known to be smaller than a block gets one just large enough.
     static std::size_t blockSizeFor(std::int64_t fileSize) noexcept;
     // Starts reading into `block` of `size` bytes: a full block, given back
-    // when the stream goes, or a smaller one in the stream's own allocation.
+    // when the stream goes, or the first block, in the stream's own
+    // allocation.
     void useBlock(unsigned char* block, std::size_t size) noexcept;
     // A small block that a read filled, or that its unread bytes fill, is
-    // replaced by a full one (the file has grown since it opened); false
-    // when that is needed and there is no memory.
-    bool growBlock(std::size_t kept) noexcept;
+    // replaced by a larger one: the first block by one for the file's size
+    // (a full one when that is unknown, not smaller, or `full`), a block
+    // sized so before by a full one (the file has grown); false when that
+    // is needed and there is no memory.
+    bool growBlock(std::size_t kept, bool full = false) noexcept;
+    // The capacity growBlock() takes.
+    std::size_t grownSize(bool full) const noexcept;
     // Where the buffered bytes end, marked.
     void setLimit(unsigned char* limit) noexcept
     {
@@ -293,9 +312,10 @@ private:
     // comes to it.
     enum class endAhead : std::uint8_t { none, end, error };
     endAhead m_EndAhead = endAhead::none;
-    // A block wider than blockSize, made by widenBlock(); m_Block then
-    // points into it.
-    std::unique_ptr<unsigned char[]> m_Wide;
+    // A block of the heap's: one sized to the file when its first block
+    // filled (growBlock()), or one wider than blockSize (widenBlock());
+    // m_Block then points into it.
+    heapBlock m_Heap;
     // pin(): where the call began, and the decoding's state there.
     const unsigned char* m_Pin = nullptr;
     std::mbstate_t m_PinState{};
@@ -303,5 +323,26 @@ private:
     // A signal interrupted a read since the pin.
     bool m_Interrupted = false;
 };
+
+namespace streamLayout {
+
+// The stream's own bytes, whole lines, before its first block.
+inline constexpr std::size_t ownBytes = platform::wholeLines(sizeof(inputStream));
+// The stream and its first block take one allocation, as large as it may be
+// while glibc's per-thread cache still serves it (up to 1,032 bytes): beyond
+// that malloc and free take their slow paths, some 100 instructions more an
+// open.
+inline constexpr std::size_t firstAllocation = 1024;
+inline constexpr std::size_t firstBlockFits =
+    (firstAllocation - platform::cacheLine - ownBytes - inputStream::readAhead) & ~(inputStream::blockAlignment - 1);
+
+} // namespace streamLayout
+
+// A file shorter than the first block is read whole without asking the
+// system for its size, and a file that fills it takes a block by its size at
+// that refill. In a build whose full block is no larger, every stream takes
+// a full one.
+inline constexpr std::size_t inputStream::firstBlockSize =
+    streamLayout::firstBlockFits < inputStream::blockSize ? streamLayout::firstBlockFits : 0;
 
 } // namespace tokenfile

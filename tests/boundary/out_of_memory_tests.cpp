@@ -333,7 +333,10 @@ TEST_P(FailedAllocation, OfAnOpenItsReadsOrItsCloseFailsThatCallCleanly)
             const std::wstring message = lastMessage();
             EXPECT_TRUE(message == cannotOpen || message == cannotCreateRecord) << ::testing::PrintToString(message);
         }
-        EXPECT_EQ(closeFileHandle(holder), 1);
+        // Counted as the library's: a close keeps its record and stream for
+        // the next open, so what the calls above allocated may stay kept
+        // while the holder's (the ones kept before) go back here.
+        EXPECT_EQ(close(holder), 1);
         EXPECT_EQ(heldAllocations, allocations) << "a block of operator new leaked";
         EXPECT_EQ(heldPages, pages) << "a reservation of pages leaked";
         if (opened == 1 && got != expected) {

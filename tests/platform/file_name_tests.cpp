@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cwchar>
 #include <fstream>
 #include <string>
 
@@ -45,6 +47,62 @@ TEST(FileNames, NamesBeyondAsciiOpenTheFileOfThatName)
         ASSERT_EQ(getLine(handle, line, 16), 1);
         EXPECT_STREQ(line, L"inside\n");
         EXPECT_EQ(closeFileHandle(handle), 1);
+    }
+}
+
+// ASCII names are copied a few characters at a time, and the rest one by
+// one: a character past ASCII at any place among them, or a value no
+// character has, leaves the copy to the encoder (which refuses the latter),
+// so no other file opens instead: the name with that character dropped to
+// its low byte, or cut where it stood.
+TEST(FileNames, ACharacterPastAsciiAtAnyPlaceLeavesTheAsciiCopy)
+{
+    struct pastAscii {
+        wchar_t character;
+        const char8_t* stored; // nullptr: no file has the name
+    };
+    const pastAscii cases[] = {
+        {L'\u00E9', u8"\u00E9"},
+        {L'\u0080', u8"\u0080"},
+        {L'\u015F', nullptr}, // '_' in its low byte
+#if WCHAR_MAX > 0xFFFF
+        {static_cast<wchar_t>(0x8000005F), nullptr}, // no character, where wchar_t has 32 bits
+#endif
+    };
+    scratchDir dir;
+    const std::wstring folder = dir.path().wstring() + L"/";
+    for (std::size_t place = 0; place < 5; ++place) {
+        for (std::size_t after = 0; after < 5; ++after) {
+            const std::wstring before(place, L'n');
+            const std::wstring rest(after, L'a');
+            for (const std::wstring& wrong : {before + L"_" + rest, before}) {
+                if (!wrong.empty()) {
+                    std::ofstream out(dir.path() / fs::path(wrong), std::ios::binary);
+                    out << "wrong\n";
+                }
+            }
+            for (const pastAscii& c : cases) {
+                SCOPED_TRACE(::testing::Message() << place << " before, " << after << " after U+" << std::hex
+                                                  << static_cast<std::uint32_t>(c.character));
+                const std::wstring name = folder + before + c.character + rest;
+                if (c.stored != nullptr) {
+                    const std::u8string stored = std::u8string(place, u8'n') + c.stored + std::u8string(after, u8'a');
+                    std::ofstream out(dir.path() / fs::path(stored), std::ios::binary);
+                    out << "inside\n";
+                }
+                int32_t handle = -1;
+                const int32_t opened = openFileHandle(name.c_str(), &handle);
+                if (c.stored == nullptr) {
+                    EXPECT_EQ(opened, 0);
+                    continue;
+                }
+                ASSERT_EQ(opened, 1) << ::testing::PrintToString(lastMessage());
+                wchar_t line[16];
+                ASSERT_EQ(getLine(handle, line, 16), 1);
+                EXPECT_STREQ(line, L"inside\n");
+                EXPECT_EQ(closeFileHandle(handle), 1);
+            }
+        }
     }
 }
 

@@ -200,6 +200,33 @@ std::string pastTheFirstBlock()
     return text;
 }
 
+// Numbers of one width, each of `digits` digits, past the stream's first
+// block edge, so that the edge cuts one in the middle of an array while the
+// integer loops go by that width.
+std::string oneWidthPastTheFirstBlock(int digits)
+{
+    std::string text;
+    for (unsigned i = 0; text.size() < 70000; ++i) {
+        std::string number = std::to_string(1000000000U + i * 7919U % 1000000000U).substr(0, digits);
+        text += number + (i % 8 == 7 ? "\n" : " ");
+    }
+    return text;
+}
+
+// Runs of a dozen numbers of one width, each run of another width, so
+// that the integer loops go by a width and meet the end of it.
+std::string runsOfOneWidth()
+{
+    std::string text;
+    for (const int digits : {3, 5, 2, 10, 1, 4, 4}) {
+        for (int i = 0; i < 12; ++i) {
+            text += std::string(static_cast<std::size_t>(digits), static_cast<char>('1' + i % 9));
+            text += i % 5 == 4 ? "\n" : " ";
+        }
+    }
+    return text + "-12 -34 -56 -78 -90 -12 -34 -56 -78 -90 +1\n";
+}
+
 const fileCase fileCases[] = {
     {"numbers with a line feed at the end", "1 22 333 4444 55555\n666666 7777777 88888888 999999999 1234567890\n"},
     {"numbers without a line feed at the end", "1 22 333 4444 55555\n666666 7777777 88888888 999999999 1234567890"},
@@ -228,6 +255,16 @@ const fileCase fileCases[] = {
     {"a bad token last", badTokenAt(9)},
     {"numbers across the first block edge", pastTheFirstBlock()},
     {"carriage returns and line feeds", "1\r\n2.5\r\n\r\n3\r\n"},
+    // The integer loops take the next number's place from the width the
+    // numbers before it kept: widths kept, changed and taken up again,
+    // with line feeds, blank runs and signs among them.
+    {"widths kept and changed", "11 22 33 44 5 66 77 88 999 1000 2000 3000\n4000 5000 6000 7 8 9 10 11\n12\n"},
+    {"blank runs between numbers of one width", "12  34\t\t56 \n\n 78   90 12\n\n\n34 56 7\n"},
+    {"a line feed after each number", "123\n456\n789\n012\n345\n6\n7\n"},
+    {"signed numbers of one width", "-12 -34 +56 -78 90 -1 -2 +3 45\n"},
+    {"runs of numbers of one width", runsOfOneWidth()},
+    {"ten-digit numbers across the first block edge", oneWidthPastTheFirstBlock(10)},
+    {"three-digit numbers across the first block edge", oneWidthPastTheFirstBlock(3)},
     // Bytes that are no UTF-8 end the reading as a read error does.
     {"a read error after three numbers", "1 2 3 \xff 5 6\n", L"utf-8"},
     {"a read error inside a number", "1 2 3\xff 5 6\n", L"utf-8"},

@@ -472,41 +472,63 @@ TEST(TextModeAgainstCStream, GivesTheSameBytesForEveryReadSize)
 }
 
 #if !defined(_WIN32)
-// A file smaller than a block gets a block of about its size at open; when it
-// has grown since, the stream goes on to read all of it, here with a
-// character cut by the end of the small block.
+// A file that has grown since the stream took its block is read to its new
+// end, here with a character cut by the end of the block: grown while the
+// first block, in the stream's own allocation, is read, and while a block
+// sized to the file at the first block's end is read.
 TEST(GrowingFile, IsReadToItsNewEnd)
 {
-    scratchDir dir;
-    const std::string atOpen = "12 ";
-    const std::wstring name = dir.write("growing.txt", atOpen);
-    std::unique_ptr<inputStream> stream = inputStream::open(name.c_str());
-    ASSERT_NE(stream, nullptr);
-    std::string added = std::string(60, 'a') + "\xC3\xA9";
-    for (int line = 0; added.size() < 3 * block; ++line) {
-        added += " line " + std::to_string(line) + "\n";
+    struct growingCase {
+        const char* what;
+        std::string atOpen;
+        std::size_t readBefore; // characters read before the file grows
+    };
+    const std::size_t first = inputStream::firstBlockSize;
+    const growingCase cases[] = {
+        {"in the first block", "12 ", 0},
+        {"in a block of the file's size", std::string(3 * first + 100, 'x') + " ", first + 10},
+    };
+    for (const growingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratchDir dir;
+        const std::wstring name = dir.write("growing.txt", c.atOpen);
+        std::unique_ptr<inputStream> stream = inputStream::open(name.c_str());
+        ASSERT_NE(stream, nullptr);
+        std::wstring got;
+        while (got.size() < c.readBefore) {
+            got += static_cast<wchar_t>(stream->getChar());
+        }
+        std::string added = std::string(60, 'a') + "\xC3\xA9";
+        for (int line = 0; added.size() < 3 * block; ++line) {
+            added += " line " + std::to_string(line) + "\n";
+        }
+        {
+            std::ofstream out(dir.path() / "growing.txt", std::ios::binary | std::ios::app);
+            out << added;
+        }
+        const std::wstring expected = wideFromUtf8(c.atOpen + added);
+        for (wint_t ch; (ch = stream->getChar()) != WEOF;) {
+            got += static_cast<wchar_t>(ch);
+        }
+        EXPECT_TRUE(stream->eof());
+        EXPECT_FALSE(stream->error());
+        EXPECT_EQ(got, expected);
     }
-    {
-        std::ofstream out(dir.path() / "growing.txt", std::ios::binary | std::ios::app);
-        out << added;
-    }
-    const std::wstring expected = wideFromUtf8(atOpen + added);
-    std::wstring got;
-    for (wint_t c; (c = stream->getChar()) != WEOF;) {
-        got += static_cast<wchar_t>(c);
-    }
-    EXPECT_TRUE(stream->eof());
-    EXPECT_FALSE(stream->error());
-    EXPECT_EQ(got, expected);
 }
 #endif
 
-// The block starts aligned whether it is a small one, inside the stream's
-// own allocation, or a full one, and either holds the file whole.
+// The block starts aligned, the first one inside the stream's own
+// allocation or a full one, and the stream reads the file whole at every
+// size about the first block's end, where a block of the file's size
+// follows, and a full block's.
 TEST(StreamBlock, IsAlignedForSmallAndLargeFiles)
 {
     scratchDir dir;
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{100}, block - 1, 3 * block}) {
+    std::vector<std::size_t> sizes = {0, 1, 100, block - 1, block, 3 * block};
+    if (const std::size_t first = inputStream::firstBlockSize; first != 0) {
+        sizes.insert(sizes.end(), {first - 1, first, first + 1, 2 * first + 5});
+    }
+    for (const std::size_t size : sizes) {
         SCOPED_TRACE(size);
         std::string text;
         for (std::size_t i = 0; i < size; ++i) {

@@ -69,4 +69,16 @@ std::int64_t heldMemory()
 #endif
 }
 
+std::int64_t reservedMemory()
+{
+#if defined(_WIN32)
+    return heldMemory();
+#else
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = -1;
+    statm >> size;
+    return size < 0 ? -1 : size * 4096;
+#endif
+}
+
 } // namespace tokenfile::testing

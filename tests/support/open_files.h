@@ -19,4 +19,8 @@ bool heldOpen(const std::filesystem::path& file);
 // bytes on Windows; -1 where it cannot be read.
 std::int64_t heldMemory();
 
+// The memory the process has reserved, touched or not: its virtual size on
+// Linux, committed private bytes on Windows; -1 where it cannot be read.
+std::int64_t reservedMemory();
+
 } // namespace tokenfile::testing
