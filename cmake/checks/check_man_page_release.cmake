@@ -1,6 +1,7 @@
 # Checks the manual pages in MAN_DIR as a release ships them (cmake -P, with
 # SOURCE_DIR, MAN_DIR, VERSION, WORK_DIR, and MANDB and WHATIS when found):
-#   - every release heading of CHANGELOG.md has a date, and every page's
+#   - every release heading of CHANGELOG.md has a date (the next release's
+#     may say Unreleased), and every page's
 #     title line carries the date of this release (VERSION)
 #   - each call's SEE ALSO names the overview and every other call's page
 #   - mandb indexes a copy of the pages and whatis finds each page by its
@@ -11,6 +12,11 @@ include("${SOURCE_DIR}/cmake/exports.cmake")
 file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" headings REGEX "^## ")
 set(date "")
 foreach(heading IN LISTS headings)
+    # The next release's notes, written before its date is known; the
+    # version built must have its date.
+    if(heading MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) - Unreleased$" AND NOT CMAKE_MATCH_1 STREQUAL VERSION)
+        continue()
+    endif()
     if(NOT heading MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
         message(FATAL_ERROR "CHANGELOG.md: '${heading}' is not '## X.Y.Z - YYYY-MM-DD'")
     endif()
