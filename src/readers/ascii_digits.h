@@ -89,7 +89,9 @@ inline bool takeShortRun(std::uint32_t word, shortRun& run) noexcept
 // Runs of this many digits fit 64 bits exactly.
 inline constexpr std::ptrdiff_t longestExactRun = 19;
 
-inline constexpr std::uint32_t powersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// In the word's width: on 32-bit targets a step's product is then 64 by 32
+// bits.
+inline constexpr digitWord powersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // Whose run takeAsciiDigits() takes: an integer's, whose run most often
 // ends one or two digits after a full step (nine or ten digits, in steps of
