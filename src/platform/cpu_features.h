@@ -21,6 +21,14 @@
 #define TOKENFILE_WIDE_PATHS 1
 #endif
 
+// General registers of 64 bits: the digit steps work in 64-bit words there
+// and in 32-bit words elsewhere, where a 64-bit word is a pair of registers
+// and its product three multiplications (32-bit x86). The portable build
+// takes the 32-bit words, so that the Linux suite runs them too.
+#if (defined(_WIN64) || (defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ >= 8)) && !defined(TOKENFILE_PORTABLE)
+#define TOKENFILE_WORD64 1
+#endif
+
 // The 128-bit product of the nearest-double method (64-bit targets only).
 #if defined(__SIZEOF_INT128__) && !defined(TOKENFILE_PORTABLE)
 #define TOKENFILE_INT128 1

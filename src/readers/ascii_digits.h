@@ -1,12 +1,14 @@
 #pragma once
-// Runs of ASCII digits read from the stream's buffer: eight a step in a
-// 64-bit word, and an integer's run of up to fifteen in one SSE2 step.
+// Runs of ASCII digits read from the stream's buffer: a word of digits a
+// step, and an integer's run of up to fifteen in one SSE2 step.
 //
-// Eight digits a step, by SWAR arithmetic in one 64-bit word, as in
-// D. Lemire's fast_float and "Number Parsing at a Gigabyte per Second",
-// Software: Practice and Experience 51(8), 2021: the digits are tested
-// together, combined pairwise (times 10 plus the next), and the four pairs
-// then combined by two multiplications with packed powers of 100.
+// A word a step, by SWAR arithmetic, as in D. Lemire's fast_float and
+// "Number Parsing at a Gigabyte per Second", Software: Practice and
+// Experience 51(8), 2021: the digits are tested together, combined pairwise
+// (times 10 plus the next), and the pairs then combined by multiplications
+// with packed powers of 100. The word is a general register's width: eight
+// digits on 64-bit targets, four on 32-bit ones, where eight would take
+// register pairs and three multiplications a product.
 
 #include "platform/cpu_features.h"
 
@@ -17,23 +19,49 @@
 
 namespace tokenfile {
 
-// The value of eight ASCII digits, the first in memory the most significant
-// (little-endian machines).
-inline std::uint32_t eightDigitsValue(std::uint64_t word) noexcept
+#if defined(TOKENFILE_WORD64)
+using digitWord = std::uint64_t;
+#else
+using digitWord = std::uint32_t;
+#endif
+
+// `byte` in each byte of a word.
+template <class Word>
+constexpr Word eachByte(unsigned char byte) noexcept
 {
-    word -= 0x3030303030303030ULL;
+    return static_cast<Word>(~Word{0} / 0xFF * byte);
+}
+
+// The value of four digits, one a byte (0 to 9), the first in memory the
+// most significant (little-endian machines).
+inline std::uint32_t fourDigitsValue(std::uint32_t digits) noexcept
+{
+    const std::uint32_t pairs = digits * 10 + (digits >> 8); // digit pairs in bytes 0 and 2
+    return (pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF);
+}
+
+// The value of a word of ASCII digits, the first in memory the most
+// significant: eight in a 64-bit word, four in a 32-bit one.
+inline std::uint32_t wordDigitsValue(std::uint64_t word) noexcept
+{
+    word -= eachByte<std::uint64_t>('0');
     word = word * 10 + (word >> 8);
     word = (((word & 0x000000FF000000FFULL) * 0x000F424000000064ULL)
             + (((word >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL))
         >> 32;
     return static_cast<std::uint32_t>(word);
 }
+inline std::uint32_t wordDigitsValue(std::uint32_t word) noexcept
+{
+    return fourDigitsValue(word - eachByte<std::uint32_t>('0'));
+}
 
 // Marks the bytes of `word` that are not ASCII digits; the lowest mark is
 // exact, those above it can be false.
-inline std::uint64_t nonDigits(std::uint64_t word) noexcept
+template <class Word>
+inline Word nonDigits(Word word) noexcept
 {
-    return ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
+    return ((word + eachByte<Word>(0x46)) | (word - eachByte<Word>('0'))) & eachByte<Word>(0x80);
 }
 
 // The value of the run of fewer than four ASCII digits that starts `word`
@@ -45,9 +73,8 @@ struct shortRun {
 };
 inline bool takeShortRun(std::uint32_t word, shortRun& run) noexcept
 {
-    // The bytes above the four are zeros, which end any run there.
-    const std::uint64_t marks = nonDigits(word);
-    run.length = static_cast<unsigned>(std::countr_zero(marks)) / 8;
+    // No mark at all gives a length of four.
+    run.length = static_cast<unsigned>(std::countr_zero(nonDigits(word))) / 8;
     if (run.length == 4) {
         return false;
     }
@@ -55,19 +82,20 @@ inline bool takeShortRun(std::uint32_t word, shortRun& run) noexcept
     // before them; the bytes after the run move out. No byte borrows from
     // a digit's, so the subtraction leaves the digits' bytes exact.
     const auto digits = static_cast<std::uint32_t>(std::uint64_t{word - 0x30303030U} << (32 - 8 * run.length));
-    const std::uint32_t pairs = digits * 10 + (digits >> 8); // digit pairs in bytes 0 and 2
-    run.value = (pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF);
+    run.value = fourDigitsValue(digits);
     return true;
 }
 
 // Runs of this many digits fit 64 bits exactly.
 inline constexpr std::ptrdiff_t longestExactRun = 19;
 
-inline constexpr std::uint64_t powersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// In the word's width: on 32-bit targets a step's product is then 64 by 32
+// bits.
+inline constexpr digitWord powersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // Whose run takeAsciiDigits() takes: an integer's, whose run most often
-// ends one or two digits after a full step of eight (nine or ten digits), or
-// a real number's part, whose runs have every length.
+// ends one or two digits after a full step (nine or ten digits, in steps of
+// eight or of four), or a real number's part, whose runs have every length.
 enum class digitRun { integer, realPart };
 
 // Takes the run of ASCII digits from `next` on into `digits` (times ten per
@@ -82,14 +110,15 @@ template <digitRun run = digitRun::realPart>
                                                                    std::uint64_t& digits) noexcept
 {
     if constexpr (std::endian::native == std::endian::little) {
-        // Up to eight digits per step, from eight bytes of the buffer.
-        while (limit - next >= 8) {
-            std::uint64_t word;
+        // Up to a word of digits per step, from a word of the buffer.
+        constexpr std::ptrdiff_t perWord = sizeof(digitWord);
+        while (limit - next >= perWord) {
+            digitWord word;
             std::memcpy(&word, next, sizeof word);
-            const std::uint64_t marks = nonDigits(word);
+            const digitWord marks = nonDigits(word);
             if (marks == 0) {
-                digits = digits * 100000000U + eightDigitsValue(word);
-                next += 8;
+                digits = digits * powersOfTen[perWord] + wordDigitsValue(word);
+                next += perWord;
                 continue;
             }
             const auto count = static_cast<unsigned>(std::countr_zero(marks)) / 8;
@@ -103,8 +132,8 @@ template <digitRun run = digitRun::realPart>
             } else if (count != 0) {
                 // The digits move to the low end of the number, '0's fill
                 // the places before them.
-                word = (word << (64 - 8 * count)) | (0x3030303030303030ULL >> (8 * count));
-                digits = digits * powersOfTen[count] + eightDigitsValue(word);
+                word = (word << (8 * (sizeof word - count))) | (eachByte<digitWord>('0') >> (8 * count));
+                digits = digits * powersOfTen[count] + wordDigitsValue(word);
             }
             return next + count;
         }
@@ -119,14 +148,15 @@ template <digitRun run = digitRun::realPart>
     return next;
 }
 
-// Skips the run of ASCII digits from `next` on, eight a step; where it ends.
+// Skips the run of ASCII digits from `next` on, a word a step; where it
+// ends.
 inline const unsigned char* skipAsciiDigits(const unsigned char* next, const unsigned char* limit) noexcept
 {
     if constexpr (std::endian::native == std::endian::little) {
-        for (; limit - next >= 8; next += 8) {
-            std::uint64_t word;
+        for (; limit - next >= static_cast<std::ptrdiff_t>(sizeof(digitWord)); next += sizeof(digitWord)) {
+            digitWord word;
             std::memcpy(&word, next, sizeof word);
-            if (const std::uint64_t marks = nonDigits(word); marks != 0) {
+            if (const digitWord marks = nonDigits(word); marks != 0) {
                 return next + std::countr_zero(marks) / 8;
             }
         }
@@ -172,7 +202,8 @@ constexpr std::uint64_t inverse(std::uint64_t odd) noexcept
 
 // The inverses of 5^0 to 5^16 modulo 2^64. A multiple of 10^k shifted right
 // by k places is a multiple of 5^k, which the k-th turns into the quotient
-// exactly: a division by 10^k by a shift and a multiplication.
+// exactly: a division by 10^k by a shift and a multiplication. Their low
+// halves are the inverses modulo 2^32, for quotients below 2^32.
 inline constexpr auto inverseFivePowers = [] {
     struct table {
         std::uint64_t at[17];
@@ -222,12 +253,29 @@ alignas(32) inline constexpr unsigned char prefixMasks[32] = {0xFF, 0xFF, 0xFF, 
                                           _mm_madd_epi16(_mm_unpackhi_epi8(run, zero), tens));
     const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
     const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));
-    // The low eight bytes through a store, which 32-bit x86 has as well (a
-    // single move on x64, like _mm_cvtsi128_si64, which it lacks).
+#if defined(TOKENFILE_WORD64)
+    // The low eight bytes through a store, a single move on x64 (like
+    // _mm_cvtsi128_si64).
     std::uint64_t halves = 0;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&halves), eights);
     const std::uint64_t padded = (halves & 0xFFFFFFFFU) * 100000000U + (halves >> 32);
     digits = (padded >> zeros) * vectorDigits::inverseFivePowers.at[zeros];
+#else
+    // 32-bit words: the two halves of eight digits from their lanes, each
+    // divided in 32 bits. With eight zeros or more the second half is zero
+    // and the first holds the run followed by zeros - 8 of them; with
+    // fewer, the first holds digits only, scaled by 10^(8 - zeros), and the
+    // second the rest of the run followed by all the zeros.
+    const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+    const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+    const std::size_t secondZeros = zeros < 8 ? zeros : 8;
+    const std::size_t firstZeros = zeros - secondZeros;
+    const auto inverse = [](std::size_t k) {
+        return static_cast<std::uint32_t>(vectorDigits::inverseFivePowers.at[k]);
+    };
+    digits = std::uint64_t{(first >> firstZeros) * inverse(firstZeros)} * powersOfTen[8 - secondZeros]
+        + (second >> secondZeros) * inverse(secondZeros);
+#endif
     return length;
 }
 #endif

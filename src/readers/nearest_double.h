@@ -60,13 +60,20 @@ inline constexpr word128 fullProduct(std::uint64_t a, std::uint64_t b) noexcept
     const uint128 product = static_cast<uint128>(a) * b;
     return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
 #else
-    constexpr std::uint64_t half = 0xFFFFFFFFU;
-    const std::uint64_t lowLow = (a & half) * (b & half);
-    const std::uint64_t lowHigh = (a & half) * (b >> 32);
-    const std::uint64_t highLow = (a >> 32) * (b & half);
-    const std::uint64_t highHigh = (a >> 32) * (b >> 32);
-    const std::uint64_t middle = (lowLow >> 32) + (lowHigh & half) + (highLow & half);
-    return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32), (middle << 32) | (lowLow & half)};
+    // Each partial product takes the carries of those below it as soon as
+    // they are known: a 32-bit product plus two 32-bit values cannot
+    // overflow 64 bits, so no sum needs a carry test, and there are fewer
+    // 64-bit sums (register pairs on 32-bit x86) than in adding up the
+    // middle column apart.
+    const auto a0 = static_cast<std::uint32_t>(a);
+    const auto a1 = static_cast<std::uint32_t>(a >> 32);
+    const auto b0 = static_cast<std::uint32_t>(b);
+    const auto b1 = static_cast<std::uint32_t>(b >> 32);
+    const std::uint64_t lowLow = std::uint64_t{a0} * b0;
+    const std::uint64_t lowHigh = std::uint64_t{a0} * b1 + (lowLow >> 32);
+    const std::uint64_t highLow = std::uint64_t{a1} * b0 + static_cast<std::uint32_t>(lowHigh);
+    const std::uint64_t highHigh = std::uint64_t{a1} * b1 + (lowHigh >> 32) + (highLow >> 32);
+    return {highHigh, (highLow << 32) | static_cast<std::uint32_t>(lowLow)};
 #endif
 }
 
