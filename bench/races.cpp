@@ -34,9 +34,12 @@ constexpr const char* vectorStepLimitName = "limit: one read(), vector step";
 const char* const integerArrayNames[] = {"getInts, 64 a call", "getInts, 4096 a call", "getInts, 65536 a call"};
 const char* const realArrayNames[] = {"getDoubles, 64 a call", "getDoubles, 4096 a call", "getDoubles, 65536 a call"};
 
-// A limit over the whole file in memory, or over 64 KiB blocks in cache.
-// An array call races its single reader, which is ours in its race.
-enum class role { ours, peer, memoryLimit, streamLimit, arrayCall };
+// A limit over the whole file in memory, or over 64 KiB blocks in cache;
+// under Windows the line rows also race the streaming loop that text mode
+// asks for (the line feed, CR and Ctrl-Z found in one search), as a second
+// interface limit. An array call races its single reader, which is ours in
+// its race.
+enum class role { ours, peer, memoryLimit, streamLimit, textModeLimit, arrayCall };
 
 struct contender {
     contender(const char* name_, std::function<tally()> run_, role kind_ = role::peer, bool sameTally_ = true)
@@ -119,6 +122,11 @@ void report(const readerRace& race, double floor)
         std::printf("  %s: %.2f of its bound (the larger of the streaming loop, %.2f ns a token, and the empty calls, "
                     "%.2f)\n",
                     ours.name, bound / ours.best, 1e9 * stream->best / static_cast<double>(ours.result.items), floor);
+    }
+    if (const contender* const text = fastest(race, role::textModeLimit); text != nullptr) {
+        const double interface = text->best + floor * 1e-9 * static_cast<double>(ours.result.items);
+        std::printf("  %s: %.2f of its text-mode interface limit (%s + %.2f ns a token)\n", ours.name,
+                    interface / ours.best, text->name, floor);
     }
     if (memory != nullptr) {
         std::printf("  %s: %.2f of its in-memory limit (%s)\n", ours.name, memory->best / ours.best, memory->name);
@@ -326,6 +334,10 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
         const std::string name = std::string(searchName(search)) + ", " + widestCopyName() + " widen";
         lineLimits.push_back({search, "limit: one read(), " + name, "limit: 64 KiB read()s, " + name});
     }
+#if defined(_WIN32)
+    const std::string textModeLimitName =
+        std::string("limit: 64 KiB read()s, text mode, ") + textModeSearchName() + ", " + widestCopyName() + " widen";
+#endif
     auto lineRace = [&](const char* reader, const fs::path& file, fileImage& image, blockStream& blocks) {
         std::vector<contender> field{
             {"getLine", [&api, &buffer, file] { return oursLines(api, file, buffer); }, role::ours},
@@ -346,6 +358,14 @@ int raceRun(const library& api, emptyCall floorCall, const fileSet& files, int r
                 },
                 role::streamLimit);
         }
+#if defined(_WIN32)
+        field.emplace_back(
+            textModeLimitName.c_str(),
+            [&blocks, &limitBuffer, bufferSize] {
+                return linesStreamingTextMode(blocks, limitBuffer.data(), bufferSize);
+            },
+            role::textModeLimit);
+#endif
         return readerRace(reader, file, 0.95, std::move(field));
     };
     // Each reader on the same text in three encodings: UTF-16 against UTF-8,

@@ -763,7 +763,201 @@ tally linesInBlocks(blockStream& stream, wchar_t* buffer, std::size_t size)
     return t;
 }
 
+#if defined(_WIN32)
+// The first line feed, CR or Ctrl-Z among `count` bytes, or nullptr: a
+// reader through text mode must stop at each, so its search looks for the
+// three in one pass.
+[[maybe_unused]] const unsigned char* findStopPlain(const unsigned char* in, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (in[i] == '\n' || in[i] == '\r' || in[i] == 0x1A) {
+            return in + i;
+        }
+    }
+    return nullptr;
+}
+
+#if defined(TOKENFILE_SSE2)
+[[maybe_unused]] const unsigned char* findStopSse2(const unsigned char* in, std::size_t count)
+{
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i z = _mm_set1_epi8(0x1A);
+    std::size_t done = 0;
+    for (; done + 16 <= count; done += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, cr)),
+                                           _mm_cmpeq_epi8(bytes, z));
+        const auto marks = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (marks != 0) {
+            return in + done + std::countr_zero(marks);
+        }
+    }
+    return findStopPlain(in + done, count - done);
+}
+#endif
+
+#if defined(TOKENFILE_WIDE_PATHS)
+[[gnu::target("avx2,bmi")]] const unsigned char* findStopAvx2(const unsigned char* in, std::size_t count)
+{
+    const __m256i feed = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i z = _mm256_set1_epi8(0x1A);
+    std::size_t done = 0;
+    for (; done + 32 <= count; done += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done));
+        const __m256i stops = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, feed), _mm256_cmpeq_epi8(bytes, cr)), _mm256_cmpeq_epi8(bytes, z));
+        const auto marks = static_cast<unsigned>(_mm256_movemask_epi8(stops));
+        if (marks != 0) {
+            return in + done + _tzcnt_u32(marks);
+        }
+    }
+    return findStopPlain(in + done, count - done);
+}
+#endif
+
+using stopSearch = const unsigned char* (*)(const unsigned char*, std::size_t);
+
+struct textModeSearch {
+    stopSearch find;
+    const char* name;
+};
+
+textModeSearch findTextModeSearch()
+{
+#if defined(TOKENFILE_WIDE_PATHS)
+    if (haveAvx2() && tokenfile::platform::bestLevel() >= tokenfile::platform::cpuLevel::avx2) {
+        return {findStopAvx2, "AVX2 line-feed, CR and Ctrl-Z search"};
+    }
+#endif
+#if defined(TOKENFILE_SSE2)
+    return {findStopSse2, "SSE2 line-feed, CR and Ctrl-Z search"};
+#else
+    return {findStopPlain, "line-feed, CR and Ctrl-Z byte loop"};
+#endif
+}
+
+const textModeSearch& textModeSearchNow()
+{
+    static const textModeSearch found = findTextModeSearch();
+    return found;
+}
+#endif
+
 } // namespace
+
+#if defined(_WIN32)
+const char* textModeSearchName()
+{
+    return textModeSearchNow().name;
+}
+
+namespace {
+
+// One character more of the piece, which ends when the room is full: the
+// new count. Only the CRs that text mode keeps come here.
+[[gnu::noinline]] std::size_t putChar(tally& t, wchar_t* buffer, std::size_t filled, std::size_t room, wchar_t c)
+{
+    buffer[filled++] = c;
+    if (filled == room) {
+        buffer[filled] = L'\0';
+        addPiece(t, buffer);
+        filled = 0;
+    }
+    return filled;
+}
+
+// linesInBlocks through text mode: the usual path is that loop's, and a
+// search that stops at a CR or a Ctrl-Z leaves it.
+template <stopSearch find>
+tally linesInTextBlocks(blockStream& stream, wchar_t* buffer, std::size_t size)
+{
+    tally t;
+    if (!stream.open()) {
+        return t;
+    }
+    const widener copy = widest().copy;
+    const std::size_t room = size - 1;
+    const auto* const start = reinterpret_cast<const unsigned char*>(stream.start());
+    std::size_t filled = 0; // of the piece being made
+    bool heldCr = false;    // a block ended with a CR: the next byte decides it
+    bool ended = false;     // a Ctrl-Z
+    while (!ended) {
+        const std::size_t count = stream.next();
+        if (count == 0) {
+            break;
+        }
+        const auto* next = start;
+        const unsigned char* const end = start + count;
+        if (heldCr) {
+            heldCr = false;
+            if (*next != '\n') {
+                filled = putChar(t, buffer, filled, room, L'\r');
+            }
+        }
+        while (next != end) {
+            std::size_t length = std::min<std::size_t>(room - filled, static_cast<std::size_t>(end - next));
+            const unsigned char* const stop = find(next, length);
+            if (stop != nullptr && *stop != '\n') [[unlikely]] {
+                length = static_cast<std::size_t>(stop - next);
+                copy(buffer + filled, next, length);
+                filled += length;
+                next = stop + 1;
+                if (*stop == 0x1A) {
+                    ended = true;
+                    break;
+                }
+                // A CR: dropped before a line feed, kept before anything else.
+                if (next == end) {
+                    heldCr = true;
+                } else if (*next != '\n') {
+                    filled = putChar(t, buffer, filled, room, L'\r');
+                }
+                continue;
+            }
+            if (stop != nullptr) {
+                length = static_cast<std::size_t>(stop - next) + 1;
+            }
+            copy(buffer + filled, next, length);
+            filled += length;
+            next += length;
+            if (stop != nullptr || filled == room) {
+                buffer[filled] = L'\0';
+                addPiece(t, buffer);
+                filled = 0;
+            }
+        }
+    }
+    if (heldCr) {
+        filled = putChar(t, buffer, filled, room, L'\r');
+    }
+    if (filled != 0) {
+        buffer[filled] = L'\0';
+        addPiece(t, buffer);
+    }
+    stream.close();
+    return t;
+}
+
+} // namespace
+
+tally linesStreamingTextMode(blockStream& stream, wchar_t* buffer, std::size_t size)
+{
+    const stopSearch find = textModeSearchNow().find;
+#if defined(TOKENFILE_WIDE_PATHS)
+    if (find == findStopAvx2) {
+        return linesInTextBlocks<findStopAvx2>(stream, buffer, size);
+    }
+#endif
+#if defined(TOKENFILE_SSE2)
+    if (find == findStopSse2) {
+        return linesInTextBlocks<findStopSse2>(stream, buffer, size);
+    }
+#endif
+    return linesInTextBlocks<findStopPlain>(stream, buffer, size);
+}
+#endif
 
 tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size, lineFeedSearch search)
 {

@@ -97,6 +97,13 @@ enum class lineFeedSearch { memchr, avx2 };
 tally linesLimit(fileImage& image, wchar_t* buffer, std::size_t size, lineFeedSearch search);
 tally linesStreaming(blockStream& stream, wchar_t* buffer, std::size_t size, lineFeedSearch search);
 const char* widestCopyName();
+#if defined(_WIN32)
+// The same pieces as a reader through Windows' text mode must make them: one
+// search for the line feed, CR and Ctrl-Z at once, CR LF taken as LF, a lone
+// CR kept, the text ended at a Ctrl-Z; the search's name.
+tally linesStreamingTextMode(blockStream& stream, wchar_t* buffer, std::size_t size);
+const char* textModeSearchName();
+#endif
 // The processor (its name and family), and the vector level that the probe
 // of this build gives, which the library of the same build takes too.
 std::string processorName();

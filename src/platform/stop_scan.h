@@ -14,32 +14,14 @@ inline constexpr unsigned char carriageReturn = '\r';
 inline constexpr unsigned char controlZ = 0x1A;
 
 #if defined(TOKENFILE_WIDE_PATHS)
-// The scan below, 128 bytes a step; stops at the step that holds a CR or a
-// Ctrl-Z, or where fewer than 128 bytes are left.
-TOKENFILE_TARGET_AVX2 inline const unsigned char* skipPlainAvx2(const unsigned char* p,
-                                                                const unsigned char* end) noexcept
-{
-    const __m256i cr = _mm256_set1_epi8(static_cast<char>(carriageReturn));
-    const __m256i z = _mm256_set1_epi8(static_cast<char>(controlZ));
-    for (; end - p >= 128; p += 128) {
-        __m256i any = _mm256_setzero_si256();
-        for (int part = 0; part < 4; ++part) {
-            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p) + part);
-            any = _mm256_or_si256(any, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), _mm256_cmpeq_epi8(bytes, z)));
-        }
-        if (_mm256_movemask_epi8(any) != 0) {
-            break;
-        }
-    }
-    return p;
-}
-
-// AVX-512 tests a byte by one shuffle and one compare: a byte is a CR or a
-// Ctrl-Z when it equals the entry of this table of sixteen that its low four
-// bits pick (0x0D at 0xD, 0x1A at 0xA). The other entries are 0xFF, which no
-// byte that picks them equals, and a byte from 0x80 on picks zero, which it
-// does not equal either.
-TOKENFILE_TARGET_AVX512 [[gnu::always_inline]] inline __m512i stopTable() noexcept
+// A byte is a CR or a Ctrl-Z when it equals the entry of this table of
+// sixteen that its low four bits pick (0x0D at 0xD, 0x1A at 0xA): one
+// shuffle and one compare a vector, where two compares and an OR would be
+// three. The other entries are 0xFF, which no byte that picks them equals,
+// and a byte from 0x80 on picks zero, which it does not equal either. Each
+// width takes the table in every 128-bit lane, since the shuffle picks
+// within the lane.
+[[gnu::always_inline]] inline __m128i stopPicks() noexcept
 {
     static_assert((carriageReturn & 0xF) != (controlZ & 0xF) && carriageReturn < 0x80 && controlZ < 0x80);
     constexpr char none = static_cast<char>(0xFF);
@@ -49,25 +31,33 @@ TOKENFILE_TARGET_AVX512 [[gnu::always_inline]] inline __m512i stopTable() noexce
     picks[controlZ & 0xF] = static_cast<char>(controlZ);
     __m128i table;
     std::memcpy(&table, picks, sizeof table);
-    return _mm512_broadcast_i32x4(table);
+    return table;
 }
 
-// Whether the 128 bytes at `p` hold a CR or a Ctrl-Z.
-TOKENFILE_TARGET_AVX512 [[gnu::always_inline]] inline bool hasStop(__m512i table, const unsigned char* p) noexcept
+// The CRs and Ctrl-Zs of the 32 bytes at `p`, marked.
+TOKENFILE_TARGET_AVX2 [[gnu::always_inline]] inline __m256i stopMarksAvx2(__m256i table,
+                                                                          const unsigned char* p) noexcept
 {
-    const __m512i low = _mm512_loadu_si512(p);
-    const __m512i high = _mm512_loadu_si512(p + 64);
-    return (_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, low), low)
-            | _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, high), high))
-        != 0;
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, bytes), bytes);
 }
 
-// The scan above with AVX-512.
-TOKENFILE_TARGET_AVX512 inline const unsigned char* skipPlainAvx512(const unsigned char* p,
-                                                                    const unsigned char* end) noexcept
+// Whether the 128 bytes at `p` hold a CR or a Ctrl-Z, with AVX2: the four
+// vectors' marks joined before the one test.
+TOKENFILE_TARGET_AVX2 [[gnu::always_inline]] inline bool hasStopAvx2(__m256i table, const unsigned char* p) noexcept
 {
-    const __m512i table = stopTable();
-    for (; end - p >= 128 && !hasStop(table, p); p += 128) {
+    const __m256i low = _mm256_or_si256(stopMarksAvx2(table, p), stopMarksAvx2(table, p + 32));
+    const __m256i high = _mm256_or_si256(stopMarksAvx2(table, p + 64), stopMarksAvx2(table, p + 96));
+    return _mm256_movemask_epi8(_mm256_or_si256(low, high)) != 0;
+}
+
+// The scan below, 128 bytes a step; stops at the step that holds a CR or a
+// Ctrl-Z, or where fewer than 128 bytes are left.
+TOKENFILE_TARGET_AVX2 inline const unsigned char* skipPlainAvx2(const unsigned char* p,
+                                                                const unsigned char* end) noexcept
+{
+    const __m256i table = _mm256_broadcastsi128_si256(stopPicks());
+    for (; end - p >= 128 && !hasStopAvx2(table, p); p += 128) {
     }
     return p;
 }
@@ -77,10 +67,40 @@ TOKENFILE_TARGET_AVX512 inline const unsigned char* skipPlainAvx512(const unsign
 // read in order, so its end is what the cache still holds, and a scan that
 // ends at the block's start leaves there the bytes that the readers take
 // first.
+TOKENFILE_TARGET_AVX2 inline const unsigned char* plainFromAvx2(const unsigned char* text,
+                                                                const unsigned char* end) noexcept
+{
+    const __m256i table = _mm256_broadcastsi128_si256(stopPicks());
+    for (; end - text >= 128 && !hasStopAvx2(table, end - 128); end -= 128) {
+    }
+    return end;
+}
+
+// Whether the 128 bytes at `p` hold a CR or a Ctrl-Z, with AVX-512.
+TOKENFILE_TARGET_AVX512 [[gnu::always_inline]] inline bool hasStop(__m512i table, const unsigned char* p) noexcept
+{
+    const __m512i low = _mm512_loadu_si512(p);
+    const __m512i high = _mm512_loadu_si512(p + 64);
+    return (_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, low), low)
+            | _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, high), high))
+        != 0;
+}
+
+// skipPlainAvx2 with AVX-512.
+TOKENFILE_TARGET_AVX512 inline const unsigned char* skipPlainAvx512(const unsigned char* p,
+                                                                    const unsigned char* end) noexcept
+{
+    const __m512i table = _mm512_broadcast_i32x4(stopPicks());
+    for (; end - p >= 128 && !hasStop(table, p); p += 128) {
+    }
+    return p;
+}
+
+// plainFromAvx2 with AVX-512.
 TOKENFILE_TARGET_AVX512 inline const unsigned char* plainFromAvx512(const unsigned char* text,
                                                                     const unsigned char* end) noexcept
 {
-    const __m512i table = stopTable();
+    const __m512i table = _mm512_broadcast_i32x4(stopPicks());
     for (; end - text >= 128 && !hasStop(table, end - 128); end -= 128) {
     }
     return end;

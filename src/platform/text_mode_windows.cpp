@@ -36,14 +36,15 @@ const unsigned char* firstStop(const unsigned char* text, std::size_t count) noe
     // known to hold no stop.
     const unsigned char* scanEnd = end;
 #if defined(TOKENFILE_WIDE_PATHS)
+    // Most blocks hold no stop, which the scan down settles; in a block with
+    // one (a file of CR LF lines has one near its end), the first lies below
+    // where that scan stopped.
     if (levelNow == cpuLevel::avx512) {
-        // Most blocks hold no stop, which the scan down settles; in a block
-        // with one (a file of CR LF lines has one near its end), the first
-        // lies below where that scan stopped.
         scanEnd = plainFromAvx512(text, end);
         p = skipPlainAvx512(p, scanEnd);
     } else if (levelNow == cpuLevel::avx2) {
-        p = skipPlainAvx2(p, end);
+        scanEnd = plainFromAvx2(text, end);
+        p = skipPlainAvx2(p, scanEnd);
     }
 #endif
 #if defined(TOKENFILE_SSE2)

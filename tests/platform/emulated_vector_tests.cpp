@@ -96,10 +96,14 @@ void expectScansRight(const std::vector<unsigned char>& field, std::size_t offse
         ASSERT_FALSE(holdsStop(text, p)) << s.what << ": passed a stop, at " << (p - text) << " of " << count;
         ASSERT_TRUE(end - p < 128 || holdsStop(p, p + 128)) << s.what << ": stopped early";
     }
-    const unsigned char* const e = platform::plainFromAvx512(text, end);
-    ASSERT_TRUE(e >= text && e <= end && (end - e) % 128 == 0) << "AVX-512 down: stopped outside the bytes";
-    ASSERT_FALSE(holdsStop(e, end)) << "AVX-512 down: passed a stop, at " << (e - text) << " of " << count;
-    ASSERT_TRUE(e - text < 128 || holdsStop(e - 128, e)) << "AVX-512 down: stopped early";
+    const decltype(upward) downward = {{"AVX2 down", &platform::plainFromAvx2},
+                                       {"AVX-512 down", &platform::plainFromAvx512}};
+    for (const auto& s : downward) {
+        const unsigned char* const e = s.scan(text, end);
+        ASSERT_TRUE(e >= text && e <= end && (end - e) % 128 == 0) << s.what << ": stopped outside the bytes";
+        ASSERT_FALSE(holdsStop(e, end)) << s.what << ": passed a stop, at " << (e - text) << " of " << count;
+        ASSERT_TRUE(e - text < 128 || holdsStop(e - 128, e)) << s.what << ": stopped early";
+    }
 }
 
 TEST(EmulatedVectors, TextModeScansStopAtEveryCrAndCtrlZ)

@@ -134,6 +134,10 @@ std::vector<streamCase> allCases()
         {"one CR LF amid plain text", ascii, filled(300, 'a', "\r\n" + std::string(200, 'b') + "\n")},
         {"one CR LF early in plain text", ascii, filled(70, 'a', "\r\n" + std::string(300, 'b') + "\n")},
         {"one Ctrl-Z amid plain text", ascii, filled(300, 'a', "\x1A" + std::string(150, 'b'))},
+        // Of 400 bytes read at once, a stop on the first and on the last byte
+        // of the down scan's second step.
+        {"one CR LF first in a scan step", ascii, filled(144, 'a', "\r\n" + std::string(254, 'b'))},
+        {"one CR LF last in a scan step", ascii, filled(271, 'a', "\r\n" + std::string(127, 'b'))},
         // clang-format off
         {"Ctrl-Z ends the text", ascii, "ab\x1A" "cd\n"},
         {"Ctrl-Z first", ascii, "\x1A" "abc"},
