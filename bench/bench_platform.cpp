@@ -15,7 +15,10 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// glibc's <sys/platform/x86.h> says what its string functions choose by,
+// tunables included. It is written for C: clang rejects its _Bool in C++,
+// so a clang build (the fuzz preset builds the benchmark too) goes without.
+#if defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define TOKENFILE_BENCH_GLIBC_FEATURES 1
 #endif
