@@ -77,12 +77,17 @@ bool namesAreText() noexcept
 
 std::int64_t fileSize(const systemFile& file) noexcept
 {
-    // Pipes and devices have no such record and keep the size unknown.
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(file.handle), &info)) {
+    // Pipes and devices keep the size unknown. GetFileInformationByHandle()
+    // would tell the size too, but it also asks for the volume's serial
+    // number, which under Wine is a request to another process: 130 us a
+    // call against about 2 for these two, paid by every open of a file
+    // larger than the first block.
+    const HANDLE handle = systemHandle(file);
+    LARGE_INTEGER size{};
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &size)) {
         return -1;
     }
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    return static_cast<std::int64_t>(size.QuadPart);
 }
 
 void leaveOpenFailureReason(failureReason reason) noexcept

@@ -1,9 +1,11 @@
 // What Windows does differently: opening as the C runtime does, many files at
 // once, text-mode line ends across read blocks, how bytes become characters,
 // the C runtime's conversion under a comma locale, and limits counted in
-// 16-bit units (checked on every platform).
+// 16-bit units and the file sizes that a block is sized by (both checked on
+// every platform).
 
 #include "messages/last_error.h"
+#include "platform/file_access.h"
 #include "stream/input_stream.h"
 #include "support/library_calls.h"
 #include "support/platform.h"
@@ -15,12 +17,15 @@
 #include <clocale>
 #include <cstdio>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace tokenfile::testing {
@@ -142,6 +147,52 @@ TEST(PlatformLimits, MessageLimitsCountWideUnits)
         expected.resize(copiedLength, L'\0'); // a shorter text is padded with terminators
         EXPECT_EQ(std::wstring(copied, copiedLength), expected);
     }
+}
+
+// A file's size is known where it lies on disk, and only there: a pipe and
+// the null device keep it unknown (-1), as a stream from them must not take a
+// block sized by it.
+TEST(PlatformFileSize, KnownForFilesOnDiskOnly)
+{
+    scratchDir dir;
+    const std::wstring nullDevice = onWindows ? L"NUL" : L"/dev/null";
+    struct {
+        const char* what;
+        std::wstring name;
+        std::int64_t size;
+    } const cases[] = {
+        {"a file", dir.write("sized.txt", std::string(100003, '7')), 100003},
+        {"an empty file", dir.write("empty.txt", ""), 0},
+        {"the null device", nullDevice, -1},
+    };
+    for (const auto& c : cases) {
+        platform::systemFile file = platform::openForReading(c.name.c_str());
+        ASSERT_NE(file.handle, platform::noFile) << c.what;
+        EXPECT_EQ(platform::fileSize(file), c.size) << c.what;
+        platform::closeSystemFile(file);
+    }
+    // The read end of a pipe that holds bytes.
+    platform::systemFile pipeEnd;
+#if defined(_WIN32)
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(writeEnd, "12\n", 3, &written, nullptr));
+    pipeEnd.handle = reinterpret_cast<std::intptr_t>(readEnd);
+#else
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "12\n", 3), 3);
+    pipeEnd.handle = ends[0];
+#endif
+    EXPECT_EQ(platform::fileSize(pipeEnd), -1) << "a pipe";
+    platform::closeSystemFile(pipeEnd);
+#if defined(_WIN32)
+    ::CloseHandle(writeEnd);
+#else
+    ::close(ends[1]);
+#endif
 }
 
 #if defined(_WIN32)
