@@ -110,8 +110,8 @@
  * they are the one place where it is set. */
 #define TOKENFILE_VERSION_MAJOR 1
 #define TOKENFILE_VERSION_MINOR 2
-#define TOKENFILE_VERSION_PATCH 1
-#define TOKENFILE_VERSION "1.2.1"
+#define TOKENFILE_VERSION_PATCH 2
+#define TOKENFILE_VERSION "1.2.2"
 
 /* Exported from the library, imported by Windows hosts; empty when the
  * library's code is linked statically (TOKENFILE_STATIC). */
