@@ -598,6 +598,25 @@ bool haveAvx2()
 }
 #endif
 
+// Ends the piece of `filled` characters in `buffer` and counts it; the
+// characters of the next piece: none.
+inline std::size_t endPiece(tally& t, wchar_t* buffer, std::size_t filled)
+{
+    buffer[filled] = L'\0';
+    addPiece(t, buffer);
+    return 0;
+}
+
+// What find() chose, found at its first use: the library's probe sets its
+// level at load, from another source file, whose turn among the files made
+// at load is not known.
+template <typename Chosen, Chosen (*find)()>
+const Chosen& chosenAtFirstUse()
+{
+    static const Chosen found = find();
+    return found;
+}
+
 struct widestCopy {
     widener copy;
     const char* name;
@@ -622,12 +641,9 @@ widestCopy findWidest()
 #endif
 }
 
-// Found at first use: the probe's level is made at load by another source
-// file, whose turn among the files made at load is not known.
 const widestCopy& widest()
 {
-    static const widestCopy found = findWidest();
-    return found;
+    return chosenAtFirstUse<widestCopy, findWidest>();
 }
 
 } // namespace
@@ -749,15 +765,12 @@ tally linesInBlocks(blockStream& stream, wchar_t* buffer, std::size_t size)
             filled += length;
             next += length;
             if (feed != nullptr || filled == room) {
-                buffer[filled] = L'\0';
-                addPiece(t, buffer);
-                filled = 0;
+                filled = endPiece(t, buffer, filled);
             }
         }
     }
     if (filled != 0) {
-        buffer[filled] = L'\0';
-        addPiece(t, buffer);
+        endPiece(t, buffer, filled);
     }
     stream.close();
     return t;
@@ -840,8 +853,7 @@ textModeSearch findTextModeSearch()
 
 const textModeSearch& textModeSearchNow()
 {
-    static const textModeSearch found = findTextModeSearch();
-    return found;
+    return chosenAtFirstUse<textModeSearch, findTextModeSearch>();
 }
 #endif
 
@@ -860,12 +872,7 @@ namespace {
 [[gnu::noinline]] std::size_t putChar(tally& t, wchar_t* buffer, std::size_t filled, std::size_t room, wchar_t c)
 {
     buffer[filled++] = c;
-    if (filled == room) {
-        buffer[filled] = L'\0';
-        addPiece(t, buffer);
-        filled = 0;
-    }
-    return filled;
+    return filled == room ? endPiece(t, buffer, filled) : filled;
 }
 
 // linesInBlocks through text mode: the usual path is that loop's, and a
@@ -923,9 +930,7 @@ tally linesInTextBlocks(blockStream& stream, wchar_t* buffer, std::size_t size)
             filled += length;
             next += length;
             if (stop != nullptr || filled == room) {
-                buffer[filled] = L'\0';
-                addPiece(t, buffer);
-                filled = 0;
+                filled = endPiece(t, buffer, filled);
             }
         }
     }
@@ -933,8 +938,7 @@ tally linesInTextBlocks(blockStream& stream, wchar_t* buffer, std::size_t size)
         filled = putChar(t, buffer, filled, room, L'\r');
     }
     if (filled != 0) {
-        buffer[filled] = L'\0';
-        addPiece(t, buffer);
+        endPiece(t, buffer, filled);
     }
     stream.close();
     return t;
